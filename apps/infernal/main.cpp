@@ -1,0 +1,3 @@
+#include "platform/app/Application.hpp"
+
+int main(int argc, char** argv) { return ih::RunApplication(argc, argv); }

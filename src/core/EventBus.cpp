@@ -1,0 +1,50 @@
+#include "core/EventBus.hpp"
+
+#include "platform/log/Log.hpp"
+
+#include <cxxabi.h>
+
+namespace PallimorTools::Core::DesignPatterns {
+
+ListenerId EventBus::EventBusAction::AddListener(std::function<void()> handler) {
+    callback.emplace_back(++_next, std::move(handler));
+    return _next;
+}
+
+void EventBus::EventBusAction::RemoveListener(ListenerId id) {
+    std::erase_if(callback, [id](auto& p) { return p.first == id; });
+}
+
+void EventBus::EventBusAction::RemoveAllListener() { callback.clear(); }
+
+void EventBus::EventBusAction::Invoke() {
+    auto snapshot = callback;  // subscribers may add or remove during the call
+    for (auto& [id, fn] : snapshot) fn();
+}
+
+static std::string ClassName(std::type_index t) {
+    int status = 0;
+    char* d = abi::__cxa_demangle(t.name(), nullptr, nullptr, &status);
+    std::string s = status == 0 && d ? d : t.name();
+    std::free(d);
+    return s;
+}
+
+Helpers::BaseEventBusAction& EventBus::EventBusHub::Bind(
+    std::type_index type, const std::function<std::unique_ptr<Helpers::BaseEventBusAction>()>& make) {
+    auto it = eventBusActions.find(type);
+    if (it != eventBusActions.end()) {
+        ih::Log::Error("EventBusAction already registered for type " + ClassName(type));
+        return *it->second;
+    }
+    auto [pos, ok] = eventBusActions.emplace(type, make());
+    return *pos->second;
+}
+
+// Event objects live for the whole run once registered.
+EventBus::EventBusHub& EventBus::Hub() {
+    static EventBusHub hub;
+    return hub;
+}
+
+}  // namespace PallimorTools::Core::DesignPatterns

@@ -1,0 +1,70 @@
+// The program's run: flags, the window or headless backend, the frame loop, and what it
+// reports at exit (--state-out, --perf-out).
+#pragma once
+
+#include "platform/json/Json.hpp"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace ih {
+
+struct AppConfig {
+    bool headless = false;
+    std::optional<int64_t> frames;
+    std::optional<double> seconds;
+    std::string dataDir;
+    std::string contentDir;
+    std::string inputFile;
+    uint64_t seed = 0;
+    std::string stateOut;
+    std::string screenshotFile;
+    double screenshotSeconds = -1;
+    bool logPlain = false;
+    int width = 0;   // 0: the default for the backend
+    int height = 0;
+    std::string perfOut;
+    std::string executable;
+};
+
+namespace App {
+// The running program's configuration (defaults in tests).
+const AppConfig& Config();
+void SetConfig(const AppConfig& config);
+// True while the program runs without a window.
+bool IsHeadless();
+// Screen size in pixels and density, from the backend (headless: 1080 × 1920 at 420 dpi).
+int ScreenWidth();
+int ScreenHeight();
+float ScreenDpi();
+void SetScreen(int width, int height, float dpi);
+
+// Hooks run once per engine, after the engine exists and before the first scene loads,
+// by `order`. Register from static initialisers with IH_BEFORE_SCENE_LOAD.
+void AddBeforeSceneLoad(int order, std::function<void()> hook);
+void RunBeforeSceneLoad();
+
+// Pieces of --state-out: `key` with the JSON its function returns (null: left out), in
+// `order`. Register from static initialisers with IH_STATE_REPORT.
+void AddStateReport(int order, std::string key, std::function<Json()> report);
+Json BuildStateReport();
+}  // namespace App
+
+// Parses flags and runs the program; the exit code.
+int RunApplication(int argc, char** argv);
+
+}  // namespace ih
+
+#define IH_APP_DETAIL_CAT(a, b) IH_APP_DETAIL_CAT_(a, b)
+#define IH_APP_DETAIL_CAT_(a, b) a##b
+#define IH_BEFORE_SCENE_LOAD(order, fn)                                                     \
+    namespace {                                                                             \
+    [[maybe_unused]] const bool IH_APP_DETAIL_CAT(ih_before_scene_load_, __LINE__) =        \
+        (::ih::App::AddBeforeSceneLoad(order, fn), true);                                   \
+    }
+#define IH_STATE_REPORT(order, key, fn)                                                     \
+    namespace {                                                                             \
+    [[maybe_unused]] const bool IH_APP_DETAIL_CAT(ih_state_report_, __LINE__) =             \
+        (::ih::App::AddStateReport(order, key, fn), true);                                  \
+    }

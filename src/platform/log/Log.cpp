@@ -1,0 +1,84 @@
+#include "platform/log/Log.hpp"
+
+#include <spdlog/sinks/null_sink.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
+
+namespace ih {
+
+const char* LogLevelName(LogLevel level) {
+    switch (level) {
+        case LogLevel::Info: return "info";
+        case LogLevel::Warning: return "warning";
+        case LogLevel::Error: return "error";
+    }
+    return "info";
+}
+
+namespace Log {
+namespace {
+
+struct State {
+    std::shared_ptr<spdlog::logger> logger;
+    Event<LogLevel, std::string_view> stream;
+    int dispatchDepth = 0;
+};
+
+State& S() {
+    static State state;
+    if (!state.logger) {
+        auto sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
+        state.logger = std::make_shared<spdlog::logger>("infernal", sink);
+        state.logger->set_pattern("[%H:%M:%S.%e] %^%l%$: %v");
+        state.logger->set_level(spdlog::level::info);
+    }
+    return state;
+}
+
+spdlog::level::level_enum ToSpd(LogLevel level) {
+    switch (level) {
+        case LogLevel::Info: return spdlog::level::info;
+        case LogLevel::Warning: return spdlog::level::warn;
+        case LogLevel::Error: return spdlog::level::err;
+    }
+    return spdlog::level::info;
+}
+
+}  // namespace
+
+void Configure(const Options& options) {
+    State& s = S();
+    spdlog::sink_ptr sink;
+    if (options.quiet) {
+        sink = std::make_shared<spdlog::sinks::null_sink_mt>();
+    } else if (options.plain) {
+        sink = std::make_shared<spdlog::sinks::stdout_sink_mt>();
+    } else {
+        sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
+    }
+    s.logger = std::make_shared<spdlog::logger>("infernal", sink);
+    s.logger->set_pattern(options.plain || options.quiet ? "%l: %v" : "[%H:%M:%S.%e] %^%l%$: %v");
+    s.logger->set_level(spdlog::level::info);
+    if (options.plain) s.logger->flush_on(spdlog::level::info);
+}
+
+void Write(LogLevel level, std::string_view message) {
+    State& s = S();
+    s.logger->log(ToSpd(level), "{}", message);
+    if (s.dispatchDepth > 0) return;
+    ++s.dispatchDepth;
+    s.stream.Invoke(level, message);
+    --s.dispatchDepth;
+}
+
+void Info(std::string_view message) { Write(LogLevel::Info, message); }
+void Warning(std::string_view message) { Write(LogLevel::Warning, message); }
+void Error(std::string_view message) { Write(LogLevel::Error, message); }
+
+Event<LogLevel, std::string_view>& Stream() { return S().stream; }
+
+void Flush() { S().logger->flush(); }
+
+}  // namespace Log
+}  // namespace ih

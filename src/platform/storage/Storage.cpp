@@ -1,0 +1,169 @@
+#include "platform/storage/Storage.hpp"
+
+#include "platform/log/Log.hpp"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace ih::Storage {
+namespace {
+std::string g_dataDir;
+
+std::string ParentOf(const std::string& path) {
+    fs::path p(path);
+    auto parent = p.parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+bool WriteAll(int fd, std::string_view data) {
+    const char* p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= size_t(n);
+    }
+    return true;
+}
+}  // namespace
+
+const std::string& DataDir() {
+    if (g_dataDir.empty()) SetDataDir(DefaultDataDir());
+    return g_dataDir;
+}
+
+void SetDataDir(std::string dir) {
+    if (dir.empty()) dir = ".";
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    g_dataDir = std::move(dir);
+    std::error_code ec;
+    fs::create_directories(g_dataDir, ec);
+}
+
+std::string DefaultDataDir() {
+    char* p = SDL_GetPrefPath("infernal-harvest", "infernal");
+    if (!p) return "./data";
+    std::string dir(p);
+    SDL_free(p);
+    return dir;
+}
+
+std::string JoinPath(std::string_view a, std::string_view b) {
+    if (a.empty()) return std::string(b);
+    if (b.empty()) return std::string(a);
+    std::string r(a);
+    if (r.back() != '/') r += '/';
+    if (b.front() == '/') b.remove_prefix(1);
+    r += b;
+    return r;
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view contents) {
+    const std::string dir = ParentOf(path);
+    const std::string tmp = path + std::string(TEMP_SUFFIX);
+    auto fail = [&](const char* what) {
+        const int err = errno;
+        Log::Error(std::string("Failed to write ") + path + ": " + what + " (" + std::strerror(err) + ")");
+        ::unlink(tmp.c_str());
+        return false;
+    };
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        const int err = errno;
+        Log::Error(std::string("Failed to write ") + path + ": cannot create a file in the folder (" +
+                   std::strerror(err) + ")");
+        return false;
+    }
+    if (!WriteAll(fd, contents)) {
+        ::close(fd);
+        return fail("write failed");
+    }
+    if (::fsync(fd) != 0) {
+        ::close(fd);
+        return fail("flush failed");
+    }
+    if (::close(fd) != 0) return fail("close failed");
+    if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("rename failed");
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+bool ReadFile(const std::string& path, std::string& out) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return false;
+    out = std::move(ss).str();
+    return true;
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+bool DirectoryExists(const std::string& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+bool CreateDirectories(const std::string& path) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return true;
+    return fs::create_directories(path, ec) || fs::is_directory(path, ec);
+}
+
+bool RemoveFile(const std::string& path) {
+    std::error_code ec;
+    return fs::remove(path, ec) && !ec;
+}
+
+std::vector<std::string> ListFiles(const std::string& dir, std::string_view extension) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        const std::string name = it->path().filename().string();
+        if (!extension.empty() &&
+            (name.size() < extension.size() || name.compare(name.size() - extension.size(), extension.size(), extension) != 0))
+            continue;
+        out.push_back(it->path().string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void RemoveLeftoverTemporaryFiles(const std::string& dir) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        const std::string name = it->path().filename().string();
+        if (name.size() > TEMP_SUFFIX.size() &&
+            name.compare(name.size() - TEMP_SUFFIX.size(), TEMP_SUFFIX.size(), TEMP_SUFFIX) == 0)
+            fs::remove(it->path(), ec);
+    }
+}
+
+}  // namespace ih::Storage

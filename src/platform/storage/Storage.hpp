@@ -1,0 +1,38 @@
+// Files in the data folder: atomic replacement, reads, and the data folder itself.
+//
+// Every write is atomic: a temporary file in the same folder is written, flushed to disk,
+// renamed over the old file, and the folder is flushed. A failed write logs one error with
+// the path and leaves the previous file whole.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ih::Storage {
+
+// The writable per-application folder. Set once at start (SDL_GetPrefPath or --data-dir);
+// created when missing.
+const std::string& DataDir();
+void SetDataDir(std::string dir);
+// The platform's default data folder ("" when the platform has none).
+std::string DefaultDataDir();
+
+// Joins path parts with '/'; an empty part is skipped.
+std::string JoinPath(std::string_view a, std::string_view b);
+
+bool WriteFileAtomic(const std::string& path, std::string_view contents);
+// Reads a whole file; false when missing or unreadable (no log: callers decide).
+bool ReadFile(const std::string& path, std::string& out);
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+bool CreateDirectories(const std::string& path);
+bool RemoveFile(const std::string& path);
+std::vector<std::string> ListFiles(const std::string& dir, std::string_view extension = "");
+// Removes temporary files left by writes that were interrupted (called at start).
+void RemoveLeftoverTemporaryFiles(const std::string& dir);
+
+// Suffix of temporary files: "<name>.<suffix>"
+inline constexpr std::string_view TEMP_SUFFIX = ".ih-tmp";
+
+}  // namespace ih::Storage

@@ -1,0 +1,84 @@
+#include "platform/storage/Prefs.hpp"
+#include "platform/storage/Storage.hpp"
+#include "support/EngineFixture.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace ih::test {
+namespace {
+
+class StorageTest : public EngineTest {};
+
+TEST_F(StorageTest, AtomicWriteReplacesTheFileAndLeavesNoTemporary) {
+    const std::string path = data->File("a.save");
+    ASSERT_TRUE(Storage::WriteFileAtomic(path, "first"));
+    ASSERT_TRUE(Storage::WriteFileAtomic(path, "second"));
+    std::string text;
+    ASSERT_TRUE(Storage::ReadFile(path, text));
+    EXPECT_EQ(text, "second");
+    EXPECT_EQ(Storage::ListFiles(data->Path()).size(), 1u);
+}
+
+TEST_F(StorageTest, FailedWriteLogsThePathAndKeepsThePreviousFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+    const std::string dir = data->File("locked");
+    ASSERT_TRUE(Storage::CreateDirectories(dir));
+    const std::string path = Storage::JoinPath(dir, "v.save");
+    ASSERT_TRUE(Storage::WriteFileAtomic(path, "whole"));
+    chmod(dir.c_str(), 0555);
+    EXPECT_FALSE(Storage::WriteFileAtomic(path, "new"));
+    chmod(dir.c_str(), 0755);
+    std::string text;
+    ASSERT_TRUE(Storage::ReadFile(path, text));
+    EXPECT_EQ(text, "whole");
+    EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+    EXPECT_TRUE(log.ContainsSubstring(LogLevel::Error, path));
+}
+
+TEST_F(StorageTest, WriteIntoAMissingFolderFailsCleanly) {
+    const std::string path = data->File("missing/folder/v.save");
+    EXPECT_FALSE(Storage::WriteFileAtomic(path, "x"));
+    EXPECT_TRUE(log.ContainsSubstring(LogLevel::Error, path));
+    EXPECT_FALSE(Storage::FileExists(path));
+}
+
+TEST_F(StorageTest, LeftoverTemporaryFilesAreRemoved) {
+    const std::string keep = data->File("keep.save");
+    ASSERT_TRUE(Storage::WriteFileAtomic(keep, "k"));
+    const std::string tmp = keep + std::string(Storage::TEMP_SUFFIX);
+    ASSERT_TRUE(Storage::WriteFileAtomic(data->File("other"), "o"));
+    std::filesystem::rename(data->File("other"), tmp);
+    Storage::RemoveLeftoverTemporaryFiles(data->Path());
+    EXPECT_FALSE(Storage::FileExists(tmp));
+    EXPECT_TRUE(Storage::FileExists(keep));
+}
+
+TEST_F(StorageTest, PreferencesPersistAcrossReloads) {
+    Prefs::SetInt("Tierwork_speed", 3);
+    Prefs::SetString("AppVersion", "1.2");
+    EXPECT_EQ(Prefs::GetInt("Tierwork_speed"), 3);
+    Prefs::Reload();
+    EXPECT_EQ(Prefs::GetInt("Tierwork_speed"), 3);
+    EXPECT_EQ(Prefs::GetString("AppVersion"), "1.2");
+    EXPECT_EQ(Prefs::GetInt("AppVersion", -1), -1);  // a string is not an integer
+    EXPECT_EQ(Prefs::GetInt("missing", 11), 11);
+    Prefs::DeleteKey("Tierwork_speed");
+    Prefs::Reload();
+    EXPECT_FALSE(Prefs::HasKey("Tierwork_speed"));
+}
+
+TEST_F(StorageTest, CorruptPreferenceFileStartsEmptyWithAnError) {
+    ASSERT_TRUE(Storage::WriteFileAtomic(data->File(Prefs::FILE_NAME), "{not json"));
+    Prefs::Reload();
+    EXPECT_EQ(Prefs::GetInt("x", 5), 5);
+    EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+    Prefs::SetInt("x", 1);
+    Prefs::Reload();
+    EXPECT_EQ(Prefs::GetInt("x"), 1);
+}
+
+}  // namespace
+}  // namespace ih::test
