@@ -1,6 +1,6 @@
 #include "platform/expr/Formula.hpp"
 
-#include "platform/scene/Engine.hpp"
+#include "platform/math/Random.hpp"
 
 #include <muParserBase.h>
 
@@ -8,7 +8,6 @@
 #include <cmath>
 #include <deque>
 #include <numbers>
-#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -73,12 +72,13 @@ double Max(const double* a, int n) {
     return std::max(First(a, n), Second(a, n));
 }
 
-// [0, 1) from the shared generator.
+// [0, 1) from the shared generator (whose draws include 1).
 double Uniform01() {
-    static std::mt19937_64 fallback(5489u);
-    Engine* engine = Engine::TryCurrent();
-    std::mt19937_64& g = engine ? engine->Random() : fallback;
-    return double(g() >> 11) * 0x1.0p-53;
+    float v;
+    do
+        v = Random::Value();
+    while (v >= 1.0f);
+    return double(v);
 }
 double Rnd(const double* a, int n) {
     const double u = Uniform01();
