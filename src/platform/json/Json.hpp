@@ -24,7 +24,8 @@ std::string DumpJson(const Json& value);
 std::string DumpJsonPretty(const Json& value);
 
 // Binary form (CBOR), with the same nesting limit and no exceptions.
-bool ParseCbor(std::string_view bytes, Json& out, std::string& error, int maxDepth = JSON_MAX_DEPTH);
+bool ParseCbor(std::string_view bytes, Json& out, std::string& error,
+               int maxDepth = JSON_MAX_DEPTH);
 std::string DumpCbor(const Json& value);
 
 // "string", "number", "object", ... for error messages.
