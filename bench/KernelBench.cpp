@@ -29,10 +29,12 @@ void BM_UpdateDispatch10k(benchmark::State& state) {
     ih::Engine engine(ih::EngineConfig{1});
     for (int i = 0; i < 1000; ++i) {
         ih::SceneObject* o = ih::SceneObject::Create("O");
-        for (int j = 0; j < 10; ++j) o->AddComponent<Ticker>();
+        for (int j = 0; j < 10; ++j)
+            o->AddComponent<Ticker>();
     }
     engine.Step(0.001);
-    for (auto _ : state) engine.Step(0.001);
+    for (auto _ : state)
+        engine.Step(0.001);
     state.counters["components"] = double(engine.EnabledComponentCount());
 }
 BENCHMARK(BM_UpdateDispatch10k)->Unit(benchmark::kMillisecond);
@@ -50,9 +52,11 @@ void BM_Resume10kRoutines(benchmark::State& state) {
     ih::SceneObject* o = ih::SceneObject::Create("Host");
     Ticker& host = o->AddComponent<Ticker>();
     int n = 0;
-    for (int i = 0; i < 10000; ++i) host.StartRoutine(EveryFrame(&n));
+    for (int i = 0; i < 10000; ++i)
+        host.StartRoutine(EveryFrame(&n));
     engine.Step(0.001);
-    for (auto _ : state) engine.Step(0.001);
+    for (auto _ : state)
+        engine.Step(0.001);
     benchmark::DoNotOptimize(n);
 }
 BENCHMARK(BM_Resume10kRoutines)->Unit(benchmark::kMillisecond);
@@ -61,8 +65,10 @@ void BM_Event1000Subscribers(benchmark::State& state) {
     ih::Event<int> e;
     std::vector<ih::Subscription> subs;
     int sum = 0;
-    for (int i = 0; i < 1000; ++i) subs.push_back(e.Subscribe([&sum](int v) { sum += v; }));
-    for (auto _ : state) e.Invoke(1);
+    for (int i = 0; i < 1000; ++i)
+        subs.push_back(e.Subscribe([&sum](int v) { sum += v; }));
+    for (auto _ : state)
+        e.Invoke(1);
     benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(BM_Event1000Subscribers)->Unit(benchmark::kMicrosecond);
@@ -78,7 +84,9 @@ void BM_AtomicWrite4KB(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         ih::Storage::WriteFileAtomic(path, payload);
-        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        us.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
+                .count());
     }
     std::sort(us.begin(), us.end());
     state.counters["median_us"] = us[us.size() / 2];
