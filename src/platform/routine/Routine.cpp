@@ -89,8 +89,8 @@ void RoutineScheduler::Resume(size_t index) {
     _entries[index].running = true;
     h.promise().wait = WaitKind::None;
     h.resume();
-    // Entries may have grown while it ran; find it again.
-    Entry* e = Find(id);
+    // Entries may have grown (or, outside a pass, been compacted) while it ran.
+    Entry* e = index < _entries.size() && _entries[index].id == id ? &_entries[index] : Find(id);
     if (!e) return;
     e->running = false;
     if (e->stop || h.done()) Kill(size_t(e - _entries.data()));
