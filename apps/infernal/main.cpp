@@ -1,3 +1,5 @@
 #include "platform/app/Application.hpp"
 
-int main(int argc, char** argv) { return ih::RunApplication(argc, argv); }
+int main(int argc, char** argv) {
+    return ih::RunApplication(argc, argv);
+}

@@ -15,11 +15,14 @@ void EventBus::EventBusAction::RemoveListener(ListenerId id) {
     std::erase_if(callback, [id](auto& p) { return p.first == id; });
 }
 
-void EventBus::EventBusAction::RemoveAllListener() { callback.clear(); }
+void EventBus::EventBusAction::RemoveAllListener() {
+    callback.clear();
+}
 
 void EventBus::EventBusAction::Invoke() {
     auto snapshot = callback;  // subscribers may add or remove during the call
-    for (auto& [id, fn] : snapshot) fn();
+    for (auto& [id, fn] : snapshot)
+        fn();
 }
 
 static std::string ClassName(std::type_index t) {
@@ -31,7 +34,8 @@ static std::string ClassName(std::type_index t) {
 }
 
 Helpers::BaseEventBusAction& EventBus::EventBusHub::Bind(
-    std::type_index type, const std::function<std::unique_ptr<Helpers::BaseEventBusAction>()>& make) {
+    std::type_index type,
+    const std::function<std::unique_ptr<Helpers::BaseEventBusAction>()>& make) {
     auto it = eventBusActions.find(type);
     if (it != eventBusActions.end()) {
         ih::Log::Error("EventBusAction already registered for type " + ClassName(type));

@@ -52,7 +52,8 @@ public:
         void RemoveAllListener() { callback.clear(); }
         void Invoke(T value) {
             auto snapshot = callback;  // subscribers may add or remove during the call
-            for (auto& [id, fn] : snapshot) fn(value);
+            for (auto& [id, fn] : snapshot)
+                fn(value);
         }
         size_t ListenerCount() const { return callback.size(); }
 
@@ -75,8 +76,9 @@ public:
         T& Bind() {
             return static_cast<T&>(Bind(typeid(T), [] { return std::make_unique<T>(); }));
         }
-        Helpers::BaseEventBusAction& Bind(std::type_index type,
-                                          const std::function<std::unique_ptr<Helpers::BaseEventBusAction>()>& make);
+        Helpers::BaseEventBusAction& Bind(
+            std::type_index type,
+            const std::function<std::unique_ptr<Helpers::BaseEventBusAction>()>& make);
 
     private:
         std::map<std::type_index, std::unique_ptr<Helpers::BaseEventBusAction>> eventBusActions;

@@ -22,7 +22,8 @@ void RegisterSettingsSingleton(const char* resourceName, std::function<void()> l
 }  // namespace detail
 
 void LoadSettingsSingletons() {
-    for (auto& e : detail::Registry()) e.load();
+    for (auto& e : detail::Registry())
+        e.load();
 }
 
 void CreateAutoInitializedSingletons() {
@@ -42,4 +43,5 @@ IH_TYPE(PallimorTools::Core::DesignPatterns::SingletonSettingsAsset) {}
 
 // Before the first scene: settings assets first, then the automatic components.
 IH_BEFORE_SCENE_LOAD(-200, [] { PallimorTools::Core::DesignPatterns::LoadSettingsSingletons(); })
-IH_BEFORE_SCENE_LOAD(-100, [] { PallimorTools::Core::DesignPatterns::CreateAutoInitializedSingletons(); })
+IH_BEFORE_SCENE_LOAD(-100,
+                     [] { PallimorTools::Core::DesignPatterns::CreateAutoInitializedSingletons(); })

@@ -48,7 +48,9 @@ public:
         return Live() ? _instance.Get() : nullptr;
     }
 
-    static void Instantiate(T* newcomer, ih::SceneObject* host) { InstantiateInternal(newcomer, host, true); }
+    static void Instantiate(T* newcomer, ih::SceneObject* host) {
+        InstantiateInternal(newcomer, host, true);
+    }
 
     // Destroys the registered instance (the registration is cleared by its OnDestroy).
     static void Uninstantiate(bool destroySceneObject) {
@@ -67,7 +69,8 @@ public:
     virtual void OnUninstantiate() {}
 
     void Awake() override {
-        if (_instance.Get() != static_cast<T*>(this)) InstantiateInternal(static_cast<T*>(this), nullptr, false);
+        if (_instance.Get() != static_cast<T*>(this))
+            InstantiateInternal(static_cast<T*>(this), nullptr, false);
     }
     void OnDestroy() override {
         if (_instance.Get() == static_cast<T*>(this)) {
@@ -167,7 +170,8 @@ public:
         return it == m.end() ? nullptr : static_cast<T*>(it->second);
     }
     void Initialize() override {
-        ih::Engine::Current().GetService<detail::SettingsInstances>().byType[typeid(T)] = static_cast<T*>(this);
+        ih::Engine::Current().GetService<detail::SettingsInstances>().byType[typeid(T)] =
+            static_cast<T*>(this);
     }
     // Loads the asset by resource name and initialises it; missing: Instance stays none.
     static void LoadByName(const char* resourceName) {
@@ -188,10 +192,10 @@ IH_ENUM(PallimorTools::Core::DesignPatterns::DestroyMode, Component, SceneObject
 
 #define IH_SINGLETON_DETAIL_CAT(a, b) IH_SINGLETON_DETAIL_CAT_(a, b)
 #define IH_SINGLETON_DETAIL_CAT_(a, b) a##b
-#define IH_SETTINGS_SINGLETON(Class, resourceName)                                              \
-    namespace {                                                                                 \
-    [[maybe_unused]] const bool IH_SINGLETON_DETAIL_CAT(ih_settings_singleton_, __LINE__) =     \
-        (::PallimorTools::Core::DesignPatterns::detail::RegisterSettingsSingleton(               \
-             resourceName, [] { Class::LoadByName(resourceName); }),                             \
-         true);                                                                                 \
+#define IH_SETTINGS_SINGLETON(Class, resourceName)                                          \
+    namespace {                                                                             \
+    [[maybe_unused]] const bool IH_SINGLETON_DETAIL_CAT(ih_settings_singleton_, __LINE__) = \
+        (::PallimorTools::Core::DesignPatterns::detail::RegisterSettingsSingleton(          \
+             resourceName, [] { Class::LoadByName(resourceName); }),                        \
+         true);                                                                             \
     }

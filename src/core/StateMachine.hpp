@@ -44,7 +44,8 @@ public:
     void Awake() override {
         std::vector<State<T>*> found;
         Owner().GetComponents(found);
-        for (State<T>* s : found) AddState(s);
+        for (State<T>* s : found)
+            AddState(s);
     }
     void Update() override {
         if (State<T>* s = state.Get()) s->UpdateState();

@@ -8,7 +8,9 @@ namespace {
 struct Registry final : ih::EngineService {
     std::vector<ih::Ref<ih::Component>> monos;
 };
-Registry& R() { return ih::Engine::Current().GetService<Registry>(); }
+Registry& R() {
+    return ih::Engine::Current().GetService<Registry>();
+}
 }  // namespace
 
 void Zarbo::Subscribe(ih::Component* component) {
@@ -22,7 +24,9 @@ void Zarbo::UnSubscribe(ih::Component* component) {
     std::erase_if(R().monos, [&](auto& r) { return r.Get() == component; });
 }
 
-void Zarbo::Clear() { R().monos.clear(); }
+void Zarbo::Clear() {
+    R().monos.clear();
+}
 
 std::vector<ih::Component*> Zarbo::Monos() {
     std::vector<ih::Component*> out;

@@ -38,7 +38,8 @@ TEST(EventBus, BindingTwiceLogsAndReturnsTheExistingObject) {
     OnBound& first = EventBus::Hub().Get<OnBound>();
     OnBound& again = EventBus::Hub().Bind<OnBound>();
     EXPECT_EQ(&first, &again);
-    EXPECT_TRUE(log.ContainsSubstring(LogLevel::Error, "EventBusAction already registered for type"));
+    EXPECT_TRUE(
+        log.ContainsSubstring(LogLevel::Error, "EventBusAction already registered for type"));
     EXPECT_TRUE(log.ContainsSubstring(LogLevel::Error, "OnBound"));
 }
 

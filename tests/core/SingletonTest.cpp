@@ -11,14 +11,16 @@ using namespace PallimorTools::Core::DesignPatterns;
 // Policies of the start-up services, on stand-ins.
 class LoaderLike : public Singleton<LoaderLike> {
     IH_CLASS(LoaderLike, Singleton<LoaderLike>)
-    static constexpr SingletonAttribute SINGLETON{DontDestroyOnLoadMode::Enable, MultipleInstanceMode::Ignore,
-                                                  AutoCreateMode::Disable, DestroyMode::SceneObject};
+    static constexpr SingletonAttribute SINGLETON{
+        DontDestroyOnLoadMode::Enable, MultipleInstanceMode::Ignore, AutoCreateMode::Disable,
+        DestroyMode::SceneObject};
 };
 
 class ManagerLike : public Singleton<ManagerLike> {
     IH_CLASS(ManagerLike, Singleton<ManagerLike>)
-    static constexpr SingletonAttribute SINGLETON{DontDestroyOnLoadMode::Enable, MultipleInstanceMode::Replace,
-                                                  AutoCreateMode::Disable, DestroyMode::SceneObject};
+    static constexpr SingletonAttribute SINGLETON{
+        DontDestroyOnLoadMode::Enable, MultipleInstanceMode::Replace, AutoCreateMode::Disable,
+        DestroyMode::SceneObject};
     int uninstantiated = 0;
     void OnUninstantiate() override { ++uninstantiated; }
 };

@@ -126,15 +126,22 @@ INSTANTIATE_TEST_SUITE_P(
                    "at objects[0].components[0].type: unknown component class \"NoSuchThing\""},
         BadContent{R"({"objects":[{"components":[{"type":"ContentProbe","amount":"ten"}]}]})",
                    "at objects[0].components[0].amount: expected an integer, found a string"},
-        BadContent{R"({"objects":[{"children":[{"components":[{"type":"ContentProbe","other":"#nobody"}]}]}]})",
-                   "at objects[0].children[0].components[0].other: no object or component with id \"nobody\""},
-        BadContent{R"({"objects":[{"id":"x"},{"id":"x"}]})", "at objects[1].id: the id \"x\" is used twice"},
-        BadContent{R"({"objects":[{"position":[1,2]}]})", "at objects[0].position: expected an array of 3 numbers"},
-        BadContent{R"({"objects":[{"template":"@templates/Missing"}]})", "template \"Missing\" not found"},
+        BadContent{
+            R"({"objects":[{"children":[{"components":[{"type":"ContentProbe","other":"#nobody"}]}]}]})",
+            "at objects[0].children[0].components[0].other: no object or component with id "
+            "\"nobody\""},
+        BadContent{R"({"objects":[{"id":"x"},{"id":"x"}]})",
+                   "at objects[1].id: the id \"x\" is used twice"},
+        BadContent{R"({"objects":[{"position":[1,2]}]})",
+                   "at objects[0].position: expected an array of 3 numbers"},
+        BadContent{R"({"objects":[{"template":"@templates/Missing"}]})",
+                   "template \"Missing\" not found"},
         BadContent{R"({"objects":[{"template":"@templates/../../etc"}]})", "invalid template name"},
-        BadContent{R"({"objects":[{"components":[{"type":"ContentProbe","settings":"@settings/WrongType"}]}]})",
-                   "WrongType.json: at speed: expected a number"},
-        BadContent{R"({"objects":[{"layer":40}]})", "at objects[0].layer: expected a layer from 0 to 31"},
+        BadContent{
+            R"({"objects":[{"components":[{"type":"ContentProbe","settings":"@settings/WrongType"}]}]})",
+            "WrongType.json: at speed: expected a number"},
+        BadContent{R"({"objects":[{"layer":40}]})",
+                   "at objects[0].layer: expected a layer from 0 to 31"},
         BadContent{R"({"objects":{}})", "at objects: expected an array of objects"},
         BadContent{R"({"objects":[)", "not valid JSON"}));
 
@@ -167,7 +174,8 @@ TEST_F(ContentTest, JsonTestSuiteGivesALoadOrAClearError) {
         }
         engine->Scenes().UnloadScene(scene);
         const std::string asset = "case" + std::to_string(files);
-        ASSERT_TRUE(Storage::WriteFileAtomic(Storage::JoinPath(settingsDir, asset + ".json"), text));
+        ASSERT_TRUE(
+            Storage::WriteFileAtomic(Storage::JoinPath(settingsDir, asset + ".json"), text));
         SettingsAsset* a = engine->GetService<AssetStore>().Settings(asset, error);
         if (!a) {
             EXPECT_FALSE(error.empty()) << name;

@@ -30,7 +30,7 @@ TEST(Event, InvocationUsesASnapshot) {
     Subscription first = e.Subscribe([&] {
         calls.push_back("first");
         late = e.Subscribe([&] { calls.push_back("late"); });  // not called by this invocation
-        second.Unsubscribe();                                   // not called after removal
+        second.Unsubscribe();                                  // not called after removal
     });
     second = e.Subscribe([&] { calls.push_back("second"); });
     e.Invoke();
@@ -49,7 +49,8 @@ TEST(Event, SubscriberMayUnsubscribeItselfWhileRunning) {
     self = e.Subscribe([&, captured] {
         self.Unsubscribe();
         ++runs;
-        EXPECT_EQ(captured, "kept alive while running");  // the handler's state outlives the removal
+        EXPECT_EQ(captured,
+                  "kept alive while running");  // the handler's state outlives the removal
     });
     e.Invoke();
     e.Invoke();

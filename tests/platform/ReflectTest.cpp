@@ -62,7 +62,9 @@ IH_TYPE(ih::test::Record) {
     t.Field("records", &R::records);
     t.ContentField("notSaved", &R::notSaved);
 }
-IH_TYPE(ih::test::Base) { t.Field("baseField", &ih::test::Base::baseField); }
+IH_TYPE(ih::test::Base) {
+    t.Field("baseField", &ih::test::Base::baseField);
+}
 IH_TYPE(ih::test::Derived) {
     t.Field("derivedField", &ih::test::Derived::derivedField);
     t.Method("Poke", &ih::test::Derived::Poke);
@@ -73,9 +75,10 @@ namespace {
 
 TEST(Reflect, WritesCompactJsonInDeclarationOrder) {
     Record r;
-    EXPECT_EQ(DumpJson(ToJson(r)),
-              R"({"flag":false,"number":5,"ratio":0.1,"name":"default","mood":0,"where":[1.0,2.0,3.0],)"
-              R"("tint":[1.0,1.0,1.0,1.0],"inner":{"count":1,"label":"x"},"list":[1,2],"records":[]})");
+    EXPECT_EQ(
+        DumpJson(ToJson(r)),
+        R"({"flag":false,"number":5,"ratio":0.1,"name":"default","mood":0,"where":[1.0,2.0,3.0],)"
+        R"("tint":[1.0,1.0,1.0,1.0],"inner":{"count":1,"label":"x"},"list":[1,2],"records":[]})");
 }
 
 TEST(Reflect, BaseClassFieldsComeFirst) {
@@ -91,11 +94,12 @@ TEST(Reflect, ReadingAppliesOntoTheExistingObject) {
     r.inner.count = 7;
     Json j;
     std::string error;
-    ASSERT_TRUE(ParseJson(R"({"name":"new","unknown":{"deep":[1]},"inner":{"label":"y"},"mood":"Angry"})", j, error));
+    ASSERT_TRUE(ParseJson(
+        R"({"name":"new","unknown":{"deep":[1]},"inner":{"label":"y"},"mood":"Angry"})", j, error));
     JsonReader reader("test");
     ASSERT_TRUE(FromJson(r, j, reader)) << reader.Error();
     EXPECT_EQ(r.name, "new");
-    EXPECT_EQ(r.number, 42);     // no key: kept
+    EXPECT_EQ(r.number, 42);      // no key: kept
     EXPECT_EQ(r.inner.count, 7);  // nested records are applied onto too
     EXPECT_EQ(r.inner.label, "y");
     EXPECT_EQ(r.mood, Mood::Angry);
@@ -132,20 +136,23 @@ TEST_P(ReflectBadInput, GivesOneErrorWithPathAndExpectation) {
     ASSERT_TRUE(ParseJson(GetParam().json, j, error));
     JsonReader reader("file.json");
     EXPECT_FALSE(FromJson(r, j, reader));
-    EXPECT_NE(reader.Error().find(GetParam().expectedPathAndWhat), std::string::npos) << reader.Error();
+    EXPECT_NE(reader.Error().find(GetParam().expectedPathAndWhat), std::string::npos)
+        << reader.Error();
     EXPECT_EQ(reader.Error().rfind("file.json: at ", 0), 0u) << reader.Error();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReflectBadInput,
-    ::testing::Values(BadCase{R"({"number":"5"})", "at number: expected an integer, found a string"},
+    ::testing::Values(BadCase{R"({"number":"5"})",
+                              "at number: expected an integer, found a string"},
                       BadCase{R"({"number":1.5})", "at number: expected an integer"},
                       BadCase{R"({"number":1e12})", "at number: expected an integer"},
                       BadCase{R"({"flag":1})", "at flag: expected true or false"},
                       BadCase{R"({"mood":"Sleepy"})", "at mood: expected one of Calm, Angry"},
                       BadCase{R"({"where":[1,2]})", "at where: expected an array of 3 numbers"},
                       BadCase{R"({"tint":"#12345G"})", "at tint: expected a colour"},
-                      BadCase{R"({"records":[{"count":1},{"count":"two"}]})", "at records[1].count: expected an integer"},
+                      BadCase{R"({"records":[{"count":1},{"count":"two"}]})",
+                              "at records[1].count: expected an integer"},
                       BadCase{R"([1,2])", "expected an object"}));
 
 TEST(Reflect, ContentFieldsAreReadButNotWritten) {

@@ -120,7 +120,8 @@ TEST_F(RoutineTest, AwaitingAnotherRoutineWaitsForItsEnd) {
     host->StartRoutine(parent(trace));
     EXPECT_EQ(trace, (std::vector<std::string>{"parent start", "child start"}));
     Step(4);
-    EXPECT_EQ(trace, (std::vector<std::string>{"parent start", "child start", "child end", "parent end"}));
+    EXPECT_EQ(trace,
+              (std::vector<std::string>{"parent start", "child start", "child end", "parent end"}));
 }
 
 TEST_F(RoutineTest, StoppingByHandleOrAllEndsRoutinesAndRunsTheirDestructors) {
@@ -131,7 +132,8 @@ TEST_F(RoutineTest, StoppingByHandleOrAllEndsRoutinesAndRunsTheirDestructors) {
     int destroyed = 0;
     auto r = [](int* c) -> Routine {
         Guard g{c};
-        while (true) co_await NextFrame{};
+        while (true)
+            co_await NextFrame{};
     };
     RoutineHandle a = host->StartRoutine(r(&destroyed));
     RoutineHandle b = host->StartRoutine(r(&destroyed));

@@ -49,7 +49,9 @@ class Linker : public Component {
 }  // namespace
 }  // namespace ih::test
 
-IH_TYPE(ih::test::Recorder) { t.Field("tag", &ih::test::Recorder::tag); }
+IH_TYPE(ih::test::Recorder) {
+    t.Field("tag", &ih::test::Recorder::tag);
+}
 IH_TYPE(ih::test::EarlyRecorder) {}
 IH_TYPE(ih::test::LateRecorder) {}
 IH_TYPE(ih::test::Linker) {
@@ -88,7 +90,8 @@ TEST_F(SceneTest, LifecycleRunsInOrderAcrossFrames) {
     o->SetActive(false);
     o->SetActive(true);
     Destroy(o);
-    EXPECT_EQ(g_calls, (Strings{"r.OnDisable", "r.OnEnable"}));  // destruction waits for the frame end
+    EXPECT_EQ(g_calls,
+              (Strings{"r.OnDisable", "r.OnEnable"}));  // destruction waits for the frame end
     g_calls.clear();
     engine->Step(0.001f);
     EXPECT_EQ(g_calls, (Strings{"r.Update", "r.LateUpdate", "r.OnDisable", "r.OnDestroy"}));
@@ -130,8 +133,9 @@ TEST_F(SceneTest, ExecutionOrderThenCreationOrderWithinAPhase) {
     EXPECT_EQ(Calls("Awake"), (Strings{"early.Awake", "b.Awake", "c.Awake", "late.Awake"}));
     g_calls.clear();
     engine->Step(0.001f);
-    EXPECT_EQ(Calls("Update"), (Strings{"early.Update", "b.Update", "c.Update", "late.Update", "early.LateUpdate",
-                                        "b.LateUpdate", "c.LateUpdate", "late.LateUpdate"}));
+    EXPECT_EQ(Calls("Update"),
+              (Strings{"early.Update", "b.Update", "c.Update", "late.Update", "early.LateUpdate",
+                       "b.LateUpdate", "c.LateUpdate", "late.LateUpdate"}));
 }
 
 TEST_F(SceneTest, ComponentsAddedDuringUpdateStartNextFrame) {
@@ -148,12 +152,13 @@ TEST_F(SceneTest, ComponentsAddedDuringUpdateStartNextFrame) {
     g_calls.clear();
     engine->Step(0.001f);
     // Created during Update: Awake and OnEnable at once (tag not yet set), nothing more this frame.
-    EXPECT_EQ(g_calls, (Strings{"spawner.Start", "spawner.Update", "spawning", "r.Awake", "r.OnEnable",
-                                "spawner.LateUpdate"}));
+    EXPECT_EQ(g_calls, (Strings{"spawner.Start", "spawner.Update", "spawning", "r.Awake",
+                                "r.OnEnable", "spawner.LateUpdate"}));
     g_calls.clear();
     engine->Step(0.001f);
     EXPECT_EQ(Calls("child"), (Strings{"child.Start", "child.Update", "child.LateUpdate"}));
-    EXPECT_EQ(Calls("Update"), (Strings{"spawner.Update", "child.Update", "spawner.LateUpdate", "child.LateUpdate"}));
+    EXPECT_EQ(Calls("Update"), (Strings{"spawner.Update", "child.Update", "spawner.LateUpdate",
+                                        "child.LateUpdate"}));
 }
 
 TEST_F(SceneTest, DestroyDuringUpdateKeepsTheFrameConsistent) {
@@ -166,7 +171,8 @@ TEST_F(SceneTest, DestroyDuringUpdateKeepsTheFrameConsistent) {
     ra.onUpdate = [&](Recorder&) { Destroy(refB.Get()); };
     engine->Step(0.001f);
     // b is still updated this frame (destruction is deferred) and gone after it.
-    EXPECT_EQ(Calls("b."), (Strings{"b.Start", "b.Update", "b.LateUpdate", "b.OnDisable", "b.OnDestroy"}));
+    EXPECT_EQ(Calls("b."),
+              (Strings{"b.Start", "b.Update", "b.LateUpdate", "b.OnDisable", "b.OnDestroy"}));
     EXPECT_FALSE(refB);
     g_calls.clear();
     engine->Step(0.001f);

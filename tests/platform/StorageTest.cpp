@@ -38,6 +38,19 @@ TEST_F(StorageTest, FailedWriteLogsThePathAndKeepsThePreviousFile) {
     EXPECT_TRUE(log.ContainsSubstring(LogLevel::Error, path));
 }
 
+TEST_F(StorageTest, FailureCreatingTheTemporaryKeepsThePreviousFile) {
+    const std::string path = data->File("v.save");
+    ASSERT_TRUE(Storage::WriteFileAtomic(path, "whole"));
+    // A folder where the temporary file would go makes the write fail (even for root).
+    ASSERT_TRUE(Storage::CreateDirectories(path + std::string(Storage::TEMP_SUFFIX)));
+    EXPECT_FALSE(Storage::WriteFileAtomic(path, "new"));
+    std::string text;
+    ASSERT_TRUE(Storage::ReadFile(path, text));
+    EXPECT_EQ(text, "whole");
+    EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+    EXPECT_TRUE(log.ContainsSubstring(LogLevel::Error, path));
+}
+
 TEST_F(StorageTest, WriteIntoAMissingFolderFailsCleanly) {
     const std::string path = data->File("missing/folder/v.save");
     EXPECT_FALSE(Storage::WriteFileAtomic(path, "x"));

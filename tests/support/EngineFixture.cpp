@@ -28,7 +28,8 @@ bool LogCapture::ContainsSubstring(LogLevel level, std::string_view part) const 
 
 size_t LogCapture::Count(LogLevel level) const {
     size_t n = 0;
-    for (auto& l : _lines) n += l.level == level;
+    for (auto& l : _lines)
+        n += l.level == level;
     return n;
 }
 
@@ -46,13 +47,18 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
     std::error_code ec;
-    std::filesystem::permissions(_path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::permissions(_path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(_path, ec);
 }
 
-std::string TempDir::File(std::string_view name) const { return Storage::JoinPath(_path, name); }
+std::string TempDir::File(std::string_view name) const {
+    return Storage::JoinPath(_path, name);
+}
 
-std::string RepoPath(std::string_view relative) { return Storage::JoinPath(IH_SOURCE_DIR, relative); }
+std::string RepoPath(std::string_view relative) {
+    return Storage::JoinPath(IH_SOURCE_DIR, relative);
+}
 
 void EngineTest::SetUp() {
     data = std::make_unique<TempDir>();
@@ -70,12 +76,14 @@ void EngineTest::TearDown() {
 }
 
 void EngineTest::Step(int frames, double dt) {
-    for (int i = 0; i < frames; ++i) engine->Step(dt, dt);
+    for (int i = 0; i < frames; ++i)
+        engine->Step(dt, dt);
 }
 
 void EngineTest::StepSeconds(double seconds, double dt) {
     const double end = engine->GetTime().time + seconds - 1e-6;
-    while (engine->GetTime().time < end) engine->Step(dt, dt);
+    while (engine->GetTime().time < end)
+        engine->Step(dt, dt);
 }
 
 bool EngineTest::StepUntil(const std::function<bool()>& done, int maxFrames) {

@@ -6,9 +6,9 @@
 #include "platform/scene/Engine.hpp"
 #include "platform/storage/Storage.hpp"
 
-#include <CLI/CLI.hpp>
 #include <stb_image_write.h>
 #include <sys/resource.h>
+#include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -45,12 +45,24 @@ std::vector<Report>& Reports() {
 }
 }  // namespace
 
-const AppConfig& Config() { return g_config; }
-void SetConfig(const AppConfig& config) { g_config = config; }
-bool IsHeadless() { return g_headless; }
-int ScreenWidth() { return g_width; }
-int ScreenHeight() { return g_height; }
-float ScreenDpi() { return g_dpi; }
+const AppConfig& Config() {
+    return g_config;
+}
+void SetConfig(const AppConfig& config) {
+    g_config = config;
+}
+bool IsHeadless() {
+    return g_headless;
+}
+int ScreenWidth() {
+    return g_width;
+}
+int ScreenHeight() {
+    return g_height;
+}
+float ScreenDpi() {
+    return g_dpi;
+}
 void SetScreen(int width, int height, float dpi) {
     g_width = width;
     g_height = height;
@@ -59,17 +71,20 @@ void SetScreen(int width, int height, float dpi) {
 
 void AddBeforeSceneLoad(int order, std::function<void()> hook) {
     auto& h = Hooks();
-    auto pos = std::upper_bound(h.begin(), h.end(), order, [](int o, const Hook& x) { return o < x.order; });
+    auto pos = std::upper_bound(h.begin(), h.end(), order,
+                                [](int o, const Hook& x) { return o < x.order; });
     h.insert(pos, Hook{order, std::move(hook)});
 }
 
 void RunBeforeSceneLoad() {
-    for (auto& h : Hooks()) h.fn();
+    for (auto& h : Hooks())
+        h.fn();
 }
 
 void AddStateReport(int order, std::string key, std::function<Json()> report) {
     auto& r = Reports();
-    auto pos = std::upper_bound(r.begin(), r.end(), order, [](int o, const Report& x) { return o < x.order; });
+    auto pos = std::upper_bound(r.begin(), r.end(), order,
+                                [](int o, const Report& x) { return o < x.order; });
     r.insert(pos, Report{order, std::move(key), std::move(report)});
 }
 
@@ -97,13 +112,17 @@ struct FrameStats {
     static Json Summary(std::vector<double> v) {
         Json j = Json::object();
         if (v.empty()) {
-            for (const char* k : {"mean", "p50", "p95", "p99", "max"}) j[k] = 0;
+            for (const char* k : {"mean", "p50", "p95", "p99", "max"})
+                j[k] = 0;
             return j;
         }
         double sum = 0;
-        for (double x : v) sum += x;
+        for (double x : v)
+            sum += x;
         std::sort(v.begin(), v.end());
-        auto pct = [&](double p) { return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))]; };
+        auto pct = [&](double p) {
+            return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+        };
         j["mean"] = sum / double(v.size());
         j["p50"] = pct(0.50);
         j["p95"] = pct(0.95);
@@ -117,8 +136,10 @@ struct FrameStats {
         j["frames"] = frameMs.size();
         j["simulationMs"] = Summary(simulationMs);
         j["frameMs"] = Summary(frameMs);
-        j["framesOver16_7ms"] = std::count_if(frameMs.begin(), frameMs.end(), [](double x) { return x > 16.7; });
-        j["framesOver700ms"] = std::count_if(frameMs.begin(), frameMs.end(), [](double x) { return x > 700.0; });
+        j["framesOver16_7ms"] =
+            std::count_if(frameMs.begin(), frameMs.end(), [](double x) { return x > 16.7; });
+        j["framesOver700ms"] =
+            std::count_if(frameMs.begin(), frameMs.end(), [](double x) { return x > 700.0; });
         rusage ru{};
         getrusage(RUSAGE_SELF, &ru);
         j["peakResidentMB"] = double(ru.ru_maxrss) / 1024.0;
@@ -147,7 +168,9 @@ bool WriteReport(const std::string& path, const Json& j) {
     return Storage::WriteFileAtomic(path, DumpJsonPretty(j) + "\n");
 }
 
-double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 }  // namespace
 
@@ -157,7 +180,8 @@ static int Run(AppConfig config) {
     Log::Configure({config.logPlain, false});
     Storage::SetDataDir(config.dataDir.empty() ? Storage::DefaultDataDir() : config.dataDir);
     Storage::RemoveLeftoverTemporaryFiles(Storage::DataDir());
-    Content::SetRoot(config.contentDir.empty() ? Content::FindDefaultRoot(config.executable) : config.contentDir);
+    Content::SetRoot(config.contentDir.empty() ? Content::FindDefaultRoot(config.executable)
+                                               : config.contentDir);
     if (!Storage::DirectoryExists(Content::Root())) {
         Log::Error("Content folder not found: " + Content::Root());
         return 2;
@@ -192,7 +216,8 @@ static int Run(AppConfig config) {
         App::RunBeforeSceneLoad();
         if (!Content::HasFatalError()) {
             std::string error;
-            if (!Assets::LoadScene(0, Assets::LoadSceneMode::Single, error)) Content::ReportFatal(error);
+            if (!Assets::LoadScene(0, Assets::LoadSceneMode::Single, error))
+                Content::ReportFatal(error);
         }
         if (Content::HasFatalError()) {
             exitCode = 2;
@@ -226,7 +251,8 @@ static int Run(AppConfig config) {
             if (!screenshotDone) WriteScreenshot(*backend, config.screenshotFile);
         }
         engine.NotifyQuit();
-        if (!WriteReport(config.stateOut, App::BuildStateReport())) exitCode = exitCode ? exitCode : 1;
+        if (!WriteReport(config.stateOut, App::BuildStateReport()))
+            exitCode = exitCode ? exitCode : 1;
         if (!WriteReport(config.perfOut, stats.ToJson())) exitCode = exitCode ? exitCode : 1;
     }
     backend.reset();
@@ -243,7 +269,8 @@ int RunApplication(int argc, char** argv) {
     int64_t frames = -1;
     double seconds = -1;
     cli.add_option("--frames", frames, "Stop after N frames")->check(CLI::NonNegativeNumber);
-    cli.add_option("--seconds", seconds, "Stop after S seconds of game time")->check(CLI::NonNegativeNumber);
+    cli.add_option("--seconds", seconds, "Stop after S seconds of game time")
+        ->check(CLI::NonNegativeNumber);
     cli.add_option("--data-dir", config.dataDir, "Folder for saves and preferences");
     cli.add_option("--content", config.contentDir, "Content folder")->check(CLI::ExistingDirectory);
     cli.add_option("--input", config.inputFile, "Input script (JSON array of timed touches)")
@@ -251,10 +278,13 @@ int RunApplication(int argc, char** argv) {
     cli.add_option("--seed", config.seed, "Random seed (headless runs default to 1)");
     cli.add_option("--state-out", config.stateOut, "Write the observable state as JSON at exit");
     std::string screenshot;
-    cli.add_option("--screenshot", screenshot, "FILE@SECONDS: write a PNG of the window at that game time");
-    cli.add_flag("--log-plain", config.logPlain, "Log lines on stdout as '<level>: <message>' and nothing else");
+    cli.add_option("--screenshot", screenshot,
+                   "FILE@SECONDS: write a PNG of the window at that game time");
+    cli.add_flag("--log-plain", config.logPlain,
+                 "Log lines on stdout as '<level>: <message>' and nothing else");
     cli.add_option("--width", config.width, "Screen width in pixels")->check(CLI::Range(16, 16384));
-    cli.add_option("--height", config.height, "Screen height in pixels")->check(CLI::Range(16, 16384));
+    cli.add_option("--height", config.height, "Screen height in pixels")
+        ->check(CLI::Range(16, 16384));
     cli.add_option("--perf-out", config.perfOut, "Write frame-time figures as JSON at exit");
     try {
         cli.parse(argc, argv);
@@ -273,9 +303,11 @@ int RunApplication(int argc, char** argv) {
     if (!screenshot.empty()) {
         const auto at = screenshot.rfind('@');
         char* end = nullptr;
-        const double t = at == std::string::npos ? -1 : std::strtod(screenshot.c_str() + at + 1, &end);
+        const double t =
+            at == std::string::npos ? -1 : std::strtod(screenshot.c_str() + at + 1, &end);
         if (at == std::string::npos || at == 0 || !end || *end != '\0' || t < 0) {
-            std::fprintf(stderr, "error: --screenshot expects FILE@SECONDS, got '%s'\n", screenshot.c_str());
+            std::fprintf(stderr, "error: --screenshot expects FILE@SECONDS, got '%s'\n",
+                         screenshot.c_str());
             return 2;
         }
         config.screenshotFile = screenshot.substr(0, at);

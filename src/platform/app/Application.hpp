@@ -22,7 +22,7 @@ struct AppConfig {
     std::string screenshotFile;
     double screenshotSeconds = -1;
     bool logPlain = false;
-    int width = 0;   // 0: the default for the backend
+    int width = 0;  // 0: the default for the backend
     int height = 0;
     std::string perfOut;
     std::string executable;
@@ -58,13 +58,13 @@ int RunApplication(int argc, char** argv);
 
 #define IH_APP_DETAIL_CAT(a, b) IH_APP_DETAIL_CAT_(a, b)
 #define IH_APP_DETAIL_CAT_(a, b) a##b
-#define IH_BEFORE_SCENE_LOAD(order, fn)                                                     \
-    namespace {                                                                             \
-    [[maybe_unused]] const bool IH_APP_DETAIL_CAT(ih_before_scene_load_, __LINE__) =        \
-        (::ih::App::AddBeforeSceneLoad(order, fn), true);                                   \
+#define IH_BEFORE_SCENE_LOAD(order, fn)                                              \
+    namespace {                                                                      \
+    [[maybe_unused]] const bool IH_APP_DETAIL_CAT(ih_before_scene_load_, __LINE__) = \
+        (::ih::App::AddBeforeSceneLoad(order, fn), true);                            \
     }
-#define IH_STATE_REPORT(order, key, fn)                                                     \
-    namespace {                                                                             \
-    [[maybe_unused]] const bool IH_APP_DETAIL_CAT(ih_state_report_, __LINE__) =             \
-        (::ih::App::AddStateReport(order, key, fn), true);                                  \
+#define IH_STATE_REPORT(order, key, fn)                                         \
+    namespace {                                                                 \
+    [[maybe_unused]] const bool IH_APP_DETAIL_CAT(ih_state_report_, __LINE__) = \
+        (::ih::App::AddStateReport(order, key, fn), true);                      \
     }

@@ -19,8 +19,12 @@ Event<const SDL_Event&>& Events() {
     static Event<const SDL_Event&> events;
     return events;
 }
-SDL_Window* Window() { return g_window; }
-void SetWindow(SDL_Window* w) { g_window = w; }
+SDL_Window* Window() {
+    return g_window;
+}
+void SetWindow(SDL_Window* w) {
+    g_window = w;
+}
 void DrawableSize(int& width, int& height) {
     if (!g_window) {
         width = App::ScreenWidth();
@@ -49,8 +53,9 @@ public:
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-        _window = SDL_CreateWindow("Infernal Harvest", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                   height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        _window = SDL_CreateWindow(
+            "Infernal Harvest", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+            SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!_window) {
             error = SDL_GetError();
             return false;
@@ -81,20 +86,38 @@ public:
         while (SDL_PollEvent(&e)) {
             sdl::Events().Invoke(e);
             switch (e.type) {
-                case SDL_QUIT: _quit = true; break;
+                case SDL_QUIT:
+                    _quit = true;
+                    break;
                 case SDL_WINDOWEVENT:
                     switch (e.window.event) {
-                        case SDL_WINDOWEVENT_FOCUS_GAINED: engine.NotifyFocus(true); break;
-                        case SDL_WINDOWEVENT_FOCUS_LOST: engine.NotifyFocus(false); break;
-                        case SDL_WINDOWEVENT_MINIMIZED: engine.NotifyPause(true); break;
-                        case SDL_WINDOWEVENT_RESTORED: engine.NotifyPause(false); break;
-                        case SDL_WINDOWEVENT_SIZE_CHANGED: UpdateScreen(); break;
-                        default: break;
+                        case SDL_WINDOWEVENT_FOCUS_GAINED:
+                            engine.NotifyFocus(true);
+                            break;
+                        case SDL_WINDOWEVENT_FOCUS_LOST:
+                            engine.NotifyFocus(false);
+                            break;
+                        case SDL_WINDOWEVENT_MINIMIZED:
+                            engine.NotifyPause(true);
+                            break;
+                        case SDL_WINDOWEVENT_RESTORED:
+                            engine.NotifyPause(false);
+                            break;
+                        case SDL_WINDOWEVENT_SIZE_CHANGED:
+                            UpdateScreen();
+                            break;
+                        default:
+                            break;
                     }
                     break;
-                case SDL_APP_WILLENTERBACKGROUND: engine.NotifyPause(true); break;
-                case SDL_APP_DIDENTERFOREGROUND: engine.NotifyPause(false); break;
-                default: break;
+                case SDL_APP_WILLENTERBACKGROUND:
+                    engine.NotifyPause(true);
+                    break;
+                case SDL_APP_DIDENTERFOREGROUND:
+                    engine.NotifyPause(false);
+                    break;
+                default:
+                    break;
             }
         }
     }
@@ -129,7 +152,8 @@ private:
         SDL_GL_GetDrawableSize(_window, &w, &h);
         float ddpi = 0;
         const int display = SDL_GetWindowDisplayIndex(_window);
-        if (display < 0 || SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) != 0 || ddpi <= 0) ddpi = 160.0f;
+        if (display < 0 || SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) != 0 || ddpi <= 0)
+            ddpi = 160.0f;
         App::SetScreen(w, h, ddpi);
     }
 

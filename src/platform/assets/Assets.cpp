@@ -25,7 +25,8 @@ std::string g_fatal;
 }  // namespace
 
 void SetRoot(std::string dir) {
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
     g_root = std::move(dir);
 }
 
@@ -74,16 +75,23 @@ void ReportFatal(const std::string& message) {
     Log::Error(message);
     if (g_fatal.empty()) g_fatal = message;
 }
-const std::string& FatalError() { return g_fatal; }
-bool HasFatalError() { return !g_fatal.empty(); }
-void ClearFatalError() { g_fatal.clear(); }
+const std::string& FatalError() {
+    return g_fatal;
+}
+bool HasFatalError() {
+    return !g_fatal.empty();
+}
+void ClearFatalError() {
+    g_fatal.clear();
+}
 }  // namespace Content
 
 // Names in content must not leave their folder.
 static bool SafeName(std::string_view name) {
     if (name.empty() || name.size() > 128) return false;
     for (char c : name)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.' || c == ' '))
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.' ||
+              c == ' '))
             return false;
     return name.find("..") == std::string_view::npos;
 }
@@ -105,7 +113,8 @@ bool Assets::ReadJsonFile(const std::string& path, Json& out, std::string& error
 // --- settings assets -------------------------------------------------------------------
 
 bool AssetStore::SettingsExist(std::string_view name) const {
-    return _settings.count(name) > 0 || (SafeName(name) && Storage::FileExists(Content::SettingsPath(name)));
+    return _settings.count(name) > 0 ||
+           (SafeName(name) && Storage::FileExists(Content::SettingsPath(name)));
 }
 
 SettingsAsset* AssetStore::Settings(std::string_view name, std::string& error) {
@@ -199,7 +208,8 @@ SettingsAsset* ReadSettingsAssetReference(const Json& in, const TypeInfo& expect
             return nullptr;
         }
         if (!a->GetType().IsA(expected)) {
-            r.FailMessage("\"" + s + "\" is a " + a->GetType().name + ", expected a " + expected.name);
+            r.FailMessage("\"" + s + "\" is a " + a->GetType().name + ", expected a " +
+                          expected.name);
             return nullptr;
         }
         return a;
@@ -214,7 +224,8 @@ SettingsAsset* ReadSettingsAssetReference(const Json& in, const TypeInfo& expect
             type = TypeRegistry::Find(t->get<std::string>());
             if (!type || !type->IsA(expected)) {
                 JsonPathKey k(r, "type");
-                r.FailMessage("\"" + t->get<std::string>() + "\" is not a kind of " + expected.name);
+                r.FailMessage("\"" + t->get<std::string>() + "\" is not a kind of " +
+                              expected.name);
                 return nullptr;
             }
         }
@@ -305,7 +316,8 @@ private:
         auto id = j.find("id");
         if (id == j.end()) return true;
         JsonPathKey k(_r, "id");
-        if (!id->is_string() || id->get_ref<const std::string&>().empty()) return _r.Fail("a non-empty string", *id);
+        if (!id->is_string() || id->get_ref<const std::string&>().empty())
+            return _r.Fail("a non-empty string", *id);
         if (!_ids.emplace(id->get<std::string>(), o.GetHandle()).second)
             return _r.FailMessage("the id \"" + id->get<std::string>() + "\" is used twice");
         return true;
@@ -336,7 +348,8 @@ private:
             const TypeInfo* info = TypeRegistry::Find(type->get<std::string>());
             if (!info || !info->isComponent || !info->create) {
                 JsonPathKey kt(_r, "type");
-                return _r.FailMessage("unknown component class \"" + type->get<std::string>() + "\"");
+                return _r.FailMessage("unknown component class \"" + type->get<std::string>() +
+                                      "\"");
             }
             Component* c = detail::AddComponentDetached(o, *info);
             if (!Register(cj, *c)) return false;
@@ -374,7 +387,8 @@ private:
                         target = c.get();
                         break;
                     }
-            if (!target) return _r.FailMessage("no " + type->get<std::string>() + " at \"" + path + "\"");
+            if (!target)
+                return _r.FailMessage("no " + type->get<std::string>() + " at \"" + path + "\"");
             if (!Register(oj, *target)) return false;
             _work.push_back({target, &oj, _r.Path()});
         }
@@ -412,9 +426,9 @@ private:
         Vec3 position = o->GetTransform().LocalPosition();
         Quat rotation = o->GetTransform().LocalRotation();
         Vec3 scale = o->GetTransform().LocalScale();
-        if (!ReadProp(j, "name", name) || !ReadProp(j, "active", active) || !ReadProp(j, "layer", layer) ||
-            !ReadProp(j, "position", position) || !ReadProp(j, "rotation", rotation) ||
-            !ReadProp(j, "scale", scale))
+        if (!ReadProp(j, "name", name) || !ReadProp(j, "active", active) ||
+            !ReadProp(j, "layer", layer) || !ReadProp(j, "position", position) ||
+            !ReadProp(j, "rotation", rotation) || !ReadProp(j, "scale", scale))
             return nullptr;
         if (layer < 0 || layer > 31) {
             JsonPathKey k(_r, "layer");
@@ -507,7 +521,8 @@ SceneObject* AssetStore::Template(std::string_view name, std::string& error) {
     _loading.pop_back();
     if (!ok) return nullptr;
     if (roots.size() != 1) {
-        error = path + ": at objects: expected exactly one root object, found " + std::to_string(roots.size());
+        error = path + ": at objects: expected exactly one root object, found " +
+                std::to_string(roots.size());
         return nullptr;
     }
     SceneObject* root = roots.front().get();
@@ -550,10 +565,12 @@ Scene* Assets::LoadScene(int buildIndex, LoadSceneMode mode, std::string& error)
     SceneManager& scenes = Engine::Current().Scenes();
     if (mode == LoadSceneMode::Single) {
         std::vector<Scene*> old;
-        for (size_t i = 0; i < scenes.SceneCount(); ++i) old.push_back(&scenes.GetScene(i));
+        for (size_t i = 0; i < scenes.SceneCount(); ++i)
+            old.push_back(&scenes.GetScene(i));
         Scene& fresh = scenes.CreateScene(sceneName, buildIndex);
         scenes.SetActiveScene(fresh);
-        for (Scene* s : old) scenes.UnloadScene(*s);
+        for (Scene* s : old)
+            scenes.UnloadScene(*s);
         PlaceAndActivate(fresh, std::move(roots));
         return &fresh;
     }

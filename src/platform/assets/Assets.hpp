@@ -110,7 +110,9 @@ T* Assets::Settings(std::string_view name) {
     SettingsAsset* a = SettingsUntyped(name);
     if (!a) return nullptr;
     T* t = dynamic_cast<T*>(a);
-    if (!t) Content::ReportFatal("Settings asset " + std::string(name) + " is not a " + T::StaticType().name);
+    if (!t)
+        Content::ReportFatal("Settings asset " + std::string(name) + " is not a " +
+                             T::StaticType().name);
     return t;
 }
 

@@ -62,10 +62,18 @@ Vec3 MoveTowards(const Vec3& current, const Vec3& target, float maxDelta) {
     return current + d / dist * maxDelta;
 }
 
-float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
-float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
-float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
-float InverseLerp(float a, float b, float v) { return a == b ? 0.0f : Clamp01((v - a) / (b - a)); }
+float Clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
+float Lerp(float a, float b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
+float LerpUnclamped(float a, float b, float t) {
+    return a + (b - a) * t;
+}
+float InverseLerp(float a, float b, float v) {
+    return a == b ? 0.0f : Clamp01((v - a) / (b - a));
+}
 
 float Repeat(float t, float length) {
     return std::clamp(t - std::floor(t / length) * length, 0.0f, length);
@@ -112,8 +120,8 @@ Vec3 SmoothDamp(const Vec3& current, const Vec3& target, Vec3& velocity, float s
 }
 
 bool Approximately(float a, float b) {
-    return std::fabs(b - a) <
-           std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), std::numeric_limits<float>::epsilon() * 8);
+    return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)),
+                                       std::numeric_limits<float>::epsilon() * 8);
 }
 
 }  // namespace ih::math

@@ -44,18 +44,24 @@ Quat EulerDegrees(const Vec3& degrees);
 // Inverse of EulerDegrees, in degrees; each angle in [0, 360).
 Vec3 ToEulerDegrees(const Quat& q);
 
-inline constexpr Vec3 Forward() { return {0, 0, 1}; }
-inline constexpr Vec3 Up() { return {0, 1, 0}; }
-inline constexpr Vec3 Right() { return {1, 0, 0}; }
+inline constexpr Vec3 Forward() {
+    return {0, 0, 1};
+}
+inline constexpr Vec3 Up() {
+    return {0, 1, 0};
+}
+inline constexpr Vec3 Right() {
+    return {1, 0, 0};
+}
 
 // Rotation that looks along `forward` with `up` as the up hint (left-handed: z forward).
 Quat LookRotation(const Vec3& forward, const Vec3& up = Up());
 
 float MoveTowards(float current, float target, float maxDelta);
 Vec3 MoveTowards(const Vec3& current, const Vec3& target, float maxDelta);
-float Lerp(float a, float b, float t);          // t clamped to [0, 1]
+float Lerp(float a, float b, float t);  // t clamped to [0, 1]
 float LerpUnclamped(float a, float b, float t);
-float InverseLerp(float a, float b, float v);   // clamped to [0, 1]; 0 when a == b
+float InverseLerp(float a, float b, float v);  // clamped to [0, 1]; 0 when a == b
 float Clamp01(float v);
 float Repeat(float t, float length);
 float PingPong(float t, float length);

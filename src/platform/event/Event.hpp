@@ -87,7 +87,8 @@ public:
 
     void Clear() {
         if (!_state) return;
-        for (auto& s : _state->slots) s.alive = false;
+        for (auto& s : _state->slots)
+            s.alive = false;
         _state->live = 0;
         _state->dirty = true;
         _state->Compact();

@@ -9,9 +9,12 @@ namespace ih {
 
 const char* LogLevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "info";
 }
@@ -38,9 +41,12 @@ State& S() {
 
 spdlog::level::level_enum ToSpd(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return spdlog::level::info;
-        case LogLevel::Warning: return spdlog::level::warn;
-        case LogLevel::Error: return spdlog::level::err;
+        case LogLevel::Info:
+            return spdlog::level::info;
+        case LogLevel::Warning:
+            return spdlog::level::warn;
+        case LogLevel::Error:
+            return spdlog::level::err;
     }
     return spdlog::level::info;
 }
@@ -72,13 +78,23 @@ void Write(LogLevel level, std::string_view message) {
     --s.dispatchDepth;
 }
 
-void Info(std::string_view message) { Write(LogLevel::Info, message); }
-void Warning(std::string_view message) { Write(LogLevel::Warning, message); }
-void Error(std::string_view message) { Write(LogLevel::Error, message); }
+void Info(std::string_view message) {
+    Write(LogLevel::Info, message);
+}
+void Warning(std::string_view message) {
+    Write(LogLevel::Warning, message);
+}
+void Error(std::string_view message) {
+    Write(LogLevel::Error, message);
+}
 
-Event<LogLevel, std::string_view>& Stream() { return S().stream; }
+Event<LogLevel, std::string_view>& Stream() {
+    return S().stream;
+}
 
-void Flush() { S().logger->flush(); }
+void Flush() {
+    S().logger->flush();
+}
 
 }  // namespace Log
 }  // namespace ih

@@ -54,7 +54,9 @@ const TypeInfo* Find(std::string_view name) {
     return it == r.byName.end() ? nullptr : it->second;
 }
 
-const std::vector<const TypeInfo*>& All() { return R().all; }
+const std::vector<const TypeInfo*>& All() {
+    return R().all;
+}
 }  // namespace TypeRegistry
 
 // --- reader ----------------------------------------------------------------------------
@@ -182,14 +184,16 @@ EngineObject* ReadObjectReference(const Json& in, JsonReader& r, bool& ok) {
         if (s.size() > 1 && s[0] == '#') {
             EngineObject* o = r.resolveId ? r.resolveId(std::string_view(s).substr(1)) : nullptr;
             if (!o) {
-                ok = r.FailMessage("no object or component with id \"" + s.substr(1) + "\" in this file");
+                ok = r.FailMessage("no object or component with id \"" + s.substr(1) +
+                                   "\" in this file");
                 return nullptr;
             }
             return o;
         }
         static constexpr std::string_view templates = "@templates/";
         if (s.rfind(templates, 0) == 0) {
-            EngineObject* o = ReadTemplateReference(std::string_view(s).substr(templates.size()), r);
+            EngineObject* o =
+                ReadTemplateReference(std::string_view(s).substr(templates.size()), r);
             if (!o) ok = false;
             return o;
         }

@@ -150,25 +150,31 @@ template <class T>
 class TypeBuilder;
 
 // Address of the most-derived object, which field accessors expect.
-inline void* MostDerived(Reflectable* r) { return dynamic_cast<void*>(r); }
-inline const void* MostDerived(const Reflectable* r) { return dynamic_cast<const void*>(r); }
+inline void* MostDerived(Reflectable* r) {
+    return dynamic_cast<void*>(r);
+}
+inline const void* MostDerived(const Reflectable* r) {
+    return dynamic_cast<const void*>(r);
+}
 
 }  // namespace ih
 
-#define IH_CLASS(Self, Base)                                                          \
-public:                                                                               \
-    using Super = Base;                                                               \
-    static const ::ih::TypeInfo& StaticType();                                        \
-    const ::ih::TypeInfo& GetType() const override { return Self::StaticType(); }     \
-    static void Describe(::ih::TypeBuilder<Self>& t);                                 \
-                                                                                      \
+#define IH_CLASS(Self, Base)                          \
+public:                                               \
+    using Super = Base;                               \
+    static const ::ih::TypeInfo& StaticType();        \
+    const ::ih::TypeInfo& GetType() const override {  \
+        return Self::StaticType();                    \
+    }                                                 \
+    static void Describe(::ih::TypeBuilder<Self>& t); \
+                                                      \
 public:
 
-#define IH_RECORD(Self)                                                               \
-public:                                                                               \
-    static const ::ih::TypeInfo& StaticType();                                        \
-    static void Describe(::ih::TypeBuilder<Self>& t);                                 \
-                                                                                      \
+#define IH_RECORD(Self)                               \
+public:                                               \
+    static const ::ih::TypeInfo& StaticType();        \
+    static void Describe(::ih::TypeBuilder<Self>& t); \
+                                                      \
 public:
 
 // Abstract polymorphic base with a description but no factory.

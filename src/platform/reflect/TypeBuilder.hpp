@@ -34,9 +34,13 @@ struct CodecOf;  // static const Codec& Get();
 namespace detail {
 
 template <class T>
-concept HasStaticType = requires { T::StaticType(); };
+concept HasStaticType = requires {
+    T::StaticType();
+};
 template <class T>
-concept HasCustomCodec = requires { { T::JsonCodec() } -> std::same_as<const Codec&>; };
+concept HasCustomCodec = requires {
+    { T::JsonCodec() } -> std::same_as<const Codec&>;
+};
 
 inline bool ReadNumber(const Json& in, double& out) {
     if (!in.is_number()) return false;
@@ -57,9 +61,11 @@ template <class V, int N>
 bool ReadVec(const Json& in, V& v, JsonReader& r) {
     static constexpr const char* names[] = {"x", "y", "z", "w"};
     if (in.is_array()) {
-        if (in.size() != size_t(N)) return r.Fail("an array of " + std::to_string(N) + " numbers", in);
+        if (in.size() != size_t(N))
+            return r.Fail("an array of " + std::to_string(N) + " numbers", in);
         for (int i = 0; i < N; ++i) {
-            if (!in[i].is_number()) return r.Fail("an array of " + std::to_string(N) + " numbers", in);
+            if (!in[i].is_number())
+                return r.Fail("an array of " + std::to_string(N) + " numbers", in);
             v[i] = in[i].get<float>();
         }
         return true;
@@ -68,7 +74,8 @@ bool ReadVec(const Json& in, V& v, JsonReader& r) {
         for (int i = 0; i < N; ++i) {
             auto it = in.find(names[i]);
             if (it == in.end()) continue;
-            if (!it->is_number()) return r.Fail("an array of " + std::to_string(N) + " numbers", in);
+            if (!it->is_number())
+                return r.Fail("an array of " + std::to_string(N) + " numbers", in);
             v[i] = it->template get<float>();
         }
         return true;
@@ -79,7 +86,8 @@ bool ReadVec(const Json& in, V& v, JsonReader& r) {
 template <class V, int N>
 void WriteVec(const V& v, Json& out) {
     out = Json::array();
-    for (int i = 0; i < N; ++i) out.push_back(FloatForJson(v[i]));
+    for (int i = 0; i < N; ++i)
+        out.push_back(FloatForJson(v[i]));
 }
 
 bool ReadColor(const Json& in, Color& c, JsonReader& r);
@@ -91,13 +99,14 @@ bool ReadColor(const Json& in, Color& c, JsonReader& r);
 template <>
 struct CodecOf<bool> {
     static const Codec& Get() {
-        static const Codec c{FieldKind::Bool, "bool",
-                             [](const void* v, Json& out, JsonWriter&) { out = *static_cast<const bool*>(v); },
-                             [](void* v, const Json& in, JsonReader& r) {
-                                 if (!in.is_boolean()) return r.Fail("true or false", in);
-                                 *static_cast<bool*>(v) = in.get<bool>();
-                                 return true;
-                             }};
+        static const Codec c{
+            FieldKind::Bool, "bool",
+            [](const void* v, Json& out, JsonWriter&) { out = *static_cast<const bool*>(v); },
+            [](void* v, const Json& in, JsonReader& r) {
+                if (!in.is_boolean()) return r.Fail("true or false", in);
+                *static_cast<bool*>(v) = in.get<bool>();
+                return true;
+            }};
         return c;
     }
 };
@@ -105,22 +114,23 @@ struct CodecOf<bool> {
 template <class T>
 struct CodecOf<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static const Codec& Get() {
-        static const Codec c{FieldKind::Int, "int",
-                             [](const void* v, Json& out, JsonWriter&) { out = *static_cast<const T*>(v); },
-                             [](void* v, const Json& in, JsonReader& r) {
-                                 double d;
-                                 if (!detail::ReadNumber(in, d) || d != std::floor(d) ||
-                                     d < double(std::numeric_limits<T>::lowest()) ||
-                                     d > double(std::numeric_limits<T>::max()))
-                                     return r.Fail("an integer", in);
-                                 if (in.is_number_integer())
-                                     *static_cast<T*>(v) = T(in.get<int64_t>());
-                                 else if (in.is_number_unsigned())
-                                     *static_cast<T*>(v) = T(in.get<uint64_t>());
-                                 else
-                                     *static_cast<T*>(v) = T(d);
-                                 return true;
-                             }};
+        static const Codec c{
+            FieldKind::Int, "int",
+            [](const void* v, Json& out, JsonWriter&) { out = *static_cast<const T*>(v); },
+            [](void* v, const Json& in, JsonReader& r) {
+                double d;
+                if (!detail::ReadNumber(in, d) || d != std::floor(d) ||
+                    d < double(std::numeric_limits<T>::lowest()) ||
+                    d > double(std::numeric_limits<T>::max()))
+                    return r.Fail("an integer", in);
+                if (in.is_number_integer())
+                    *static_cast<T*>(v) = T(in.get<int64_t>());
+                else if (in.is_number_unsigned())
+                    *static_cast<T*>(v) = T(in.get<uint64_t>());
+                else
+                    *static_cast<T*>(v) = T(d);
+                return true;
+            }};
         return c;
     }
 };
@@ -145,14 +155,15 @@ struct CodecOf<float> {
 template <>
 struct CodecOf<double> {
     static const Codec& Get() {
-        static const Codec c{FieldKind::Float, "double",
-                             [](const void* v, Json& out, JsonWriter&) { out = *static_cast<const double*>(v); },
-                             [](void* v, const Json& in, JsonReader& r) {
-                                 double d;
-                                 if (!detail::ReadNumber(in, d)) return r.Fail("a number", in);
-                                 *static_cast<double*>(v) = d;
-                                 return true;
-                             }};
+        static const Codec c{
+            FieldKind::Float, "double",
+            [](const void* v, Json& out, JsonWriter&) { out = *static_cast<const double*>(v); },
+            [](void* v, const Json& in, JsonReader& r) {
+                double d;
+                if (!detail::ReadNumber(in, d)) return r.Fail("a number", in);
+                *static_cast<double*>(v) = d;
+                return true;
+            }};
         return c;
     }
 };
@@ -161,7 +172,9 @@ template <>
 struct CodecOf<std::string> {
     static const Codec& Get() {
         static const Codec c{FieldKind::String, "string",
-                             [](const void* v, Json& out, JsonWriter&) { out = *static_cast<const std::string*>(v); },
+                             [](const void* v, Json& out, JsonWriter&) {
+                                 out = *static_cast<const std::string*>(v);
+                             },
                              [](void* v, const Json& in, JsonReader& r) {
                                  if (!in.is_string()) return r.Fail("a string", in);
                                  *static_cast<std::string*>(v) = in.get<std::string>();
@@ -175,7 +188,8 @@ template <DescribedEnum E>
 struct CodecOf<E> {
     static const Codec& Get() {
         static const Codec c{
-            FieldKind::Enum, "enum",
+            FieldKind::Enum,
+            "enum",
             [](const void* v, Json& out, JsonWriter&) { out = int64_t(*static_cast<const E*>(v)); },
             [](void* v, const Json& in, JsonReader& r) {
                 const EnumInfo& info = EnumTraits<E>::Info();
@@ -187,12 +201,14 @@ struct CodecOf<E> {
                 }
                 double d;
                 if (detail::ReadNumber(in, d) && d == std::floor(d) && std::fabs(d) < 1e15) {
-                    *static_cast<E*>(v) = E(int64_t(d));  // values outside the names are kept, as saves may hold them
+                    *static_cast<E*>(v) =
+                        E(int64_t(d));  // values outside the names are kept, as saves may hold them
                     return true;
                 }
                 return r.Fail(ExpectedNames(info), in);
             },
-            nullptr, []() { return &EnumTraits<E>::Info(); }};
+            nullptr,
+            []() { return &EnumTraits<E>::Info(); }};
         return c;
     }
     static std::string ExpectedNames(const EnumInfo& info) {
@@ -207,20 +223,20 @@ struct CodecOf<E> {
 
 // --- vectors and colour ----------------------------------------------------------------
 
-#define IH_DETAIL_VEC_CODEC(Type, Kind, N)                                                   \
-    template <>                                                                            \
-    struct CodecOf<Type> {                                                                 \
-        static const Codec& Get() {                                                        \
-            static const Codec c{                                                          \
-                Kind, #Type,                                                               \
-                [](const void* v, Json& out, JsonWriter&) {                                \
-                    detail::WriteVec<Type, N>(*static_cast<const Type*>(v), out);          \
-                },                                                                         \
-                [](void* v, const Json& in, JsonReader& r) {                               \
-                    return detail::ReadVec<Type, N>(in, *static_cast<Type*>(v), r);        \
-                }};                                                                        \
-            return c;                                                                      \
-        }                                                                                  \
+#define IH_DETAIL_VEC_CODEC(Type, Kind, N)                                                         \
+    template <>                                                                                    \
+    struct CodecOf<Type> {                                                                         \
+        static const Codec& Get() {                                                                \
+            static const Codec c{Kind, #Type,                                                      \
+                                 [](const void* v, Json& out, JsonWriter&) {                       \
+                                     detail::WriteVec<Type, N>(*static_cast<const Type*>(v), out); \
+                                 },                                                                \
+                                 [](void* v, const Json& in, JsonReader& r) {                      \
+                                     return detail::ReadVec<Type, N>(in, *static_cast<Type*>(v),   \
+                                                                     r);                           \
+                                 }};                                                               \
+            return c;                                                                              \
+        }                                                                                          \
     };
 IH_DETAIL_VEC_CODEC(Vec2, FieldKind::Vec2, 2)
 IH_DETAIL_VEC_CODEC(Vec3, FieldKind::Vec3, 3)
@@ -261,15 +277,16 @@ struct CodecOf<Quat> {
 template <>
 struct CodecOf<Color> {
     static const Codec& Get() {
-        static const Codec c{FieldKind::Color, "Color",
-                             [](const void* v, Json& out, JsonWriter&) {
-                                 const Color& k = *static_cast<const Color*>(v);
-                                 out = Json::array({detail::FloatForJson(k.r), detail::FloatForJson(k.g),
-                                                    detail::FloatForJson(k.b), detail::FloatForJson(k.a)});
-                             },
-                             [](void* v, const Json& in, JsonReader& r) {
-                                 return detail::ReadColor(in, *static_cast<Color*>(v), r);
-                             }};
+        static const Codec c{
+            FieldKind::Color, "Color",
+            [](const void* v, Json& out, JsonWriter&) {
+                const Color& k = *static_cast<const Color*>(v);
+                out = Json::array({detail::FloatForJson(k.r), detail::FloatForJson(k.g),
+                                   detail::FloatForJson(k.b), detail::FloatForJson(k.a)});
+            },
+            [](void* v, const Json& in, JsonReader& r) {
+                return detail::ReadColor(in, *static_cast<Color*>(v), r);
+            }};
         return c;
     }
 };
@@ -277,8 +294,8 @@ struct CodecOf<Color> {
 // --- records, lists, references, assets ------------------------------------------------
 
 template <class T>
-    requires(detail::HasStaticType<T> && !std::is_polymorphic_v<T> && !detail::HasCustomCodec<T>)
-struct CodecOf<T> {
+requires(detail::HasStaticType<T> && !std::is_polymorphic_v<T> &&
+         !detail::HasCustomCodec<T>) struct CodecOf<T> {
     static const Codec& Get() {
         static const Codec c{FieldKind::Record, "record",
                              [](const void* v, Json& out, JsonWriter& w) {
@@ -295,7 +312,7 @@ struct CodecOf<T> {
 };
 
 template <class T>
-    requires detail::HasCustomCodec<T>
+requires detail::HasCustomCodec<T>
 struct CodecOf<T> {
     static const Codec& Get() { return T::JsonCodec(); }
 };
@@ -303,7 +320,8 @@ struct CodecOf<T> {
 template <class T>
 struct CodecOf<std::vector<T>> {
     static const Codec& Get() {
-        static const Codec c{FieldKind::List, "list",
+        static const Codec c{FieldKind::List,
+                             "list",
                              [](const void* v, Json& out, JsonWriter& w) {
                                  const auto& list = *static_cast<const std::vector<T>*>(v);
                                  const Codec& e = CodecOf<T>::Get();
@@ -339,7 +357,9 @@ struct CodecOf<std::vector<T>> {
                                  list = std::move(result);
                                  return true;
                              },
-                             nullptr, nullptr, &CodecOf<T>::Get()};
+                             nullptr,
+                             nullptr,
+                             &CodecOf<T>::Get()};
         return c;
     }
 };
@@ -361,33 +381,34 @@ EngineObject* ComponentOnObject(EngineObject* o, const std::function<bool(Engine
 template <class T>
 struct CodecOf<Ref<T>> {
     static const Codec& Get() {
-        static const Codec c{FieldKind::Ref, "Ref",
-                             [](const void* v, Json& out, JsonWriter& w) {
-                                 detail::WriteObjectReference(static_cast<const Ref<T>*>(v)->Get()
-                                                                  ? AsObject(static_cast<const Ref<T>*>(v)->Get())
-                                                                  : nullptr,
-                                                              out, w);
-                             },
-                             [](void* v, const Json& in, JsonReader& r) {
-                                 bool ok = true;
-                                 EngineObject* o = detail::ReadObjectReference(in, r, ok);
-                                 if (!ok) return false;
-                                 auto& ref = *static_cast<Ref<T>*>(v);
-                                 if (!o) {
-                                     ref.Reset();
-                                     return true;
-                                 }
-                                 T* t = dynamic_cast<T*>(o);
-                                 if (!t) {
-                                     o = detail::ComponentOnObject(
-                                         o, [](EngineObject* x) { return dynamic_cast<T*>(x) != nullptr; });
-                                     t = o ? dynamic_cast<T*>(o) : nullptr;
-                                 }
-                                 if (!t) return r.Fail("a reference to an object with the right component", in);
-                                 ref = Ref<T>(t);
-                                 return true;
-                             },
-                             []() { return detail::TypeOfOrNull<T>(); }};
+        static const Codec c{
+            FieldKind::Ref, "Ref",
+            [](const void* v, Json& out, JsonWriter& w) {
+                detail::WriteObjectReference(static_cast<const Ref<T>*>(v)->Get()
+                                                 ? AsObject(static_cast<const Ref<T>*>(v)->Get())
+                                                 : nullptr,
+                                             out, w);
+            },
+            [](void* v, const Json& in, JsonReader& r) {
+                bool ok = true;
+                EngineObject* o = detail::ReadObjectReference(in, r, ok);
+                if (!ok) return false;
+                auto& ref = *static_cast<Ref<T>*>(v);
+                if (!o) {
+                    ref.Reset();
+                    return true;
+                }
+                T* t = dynamic_cast<T*>(o);
+                if (!t) {
+                    o = detail::ComponentOnObject(
+                        o, [](EngineObject* x) { return dynamic_cast<T*>(x) != nullptr; });
+                    t = o ? dynamic_cast<T*>(o) : nullptr;
+                }
+                if (!t) return r.Fail("a reference to an object with the right component", in);
+                ref = Ref<T>(t);
+                return true;
+            },
+            []() { return detail::TypeOfOrNull<T>(); }};
         return c;
     }
     static const EngineObject* AsObject(const T* p) {
@@ -399,7 +420,7 @@ struct CodecOf<Ref<T>> {
 };
 
 template <class T>
-    requires std::is_base_of_v<SettingsAsset, T>
+requires std::is_base_of_v<SettingsAsset, T>
 struct CodecOf<T*> {
     static const Codec& Get() {
         static const Codec c{FieldKind::Asset, "asset",
@@ -411,7 +432,8 @@ struct CodecOf<T*> {
                                      *static_cast<T**>(v) = nullptr;
                                      return true;
                                  }
-                                 SettingsAsset* a = ReadSettingsAssetReference(in, T::StaticType(), r);
+                                 SettingsAsset* a =
+                                     ReadSettingsAssetReference(in, T::StaticType(), r);
                                  if (!a) return false;
                                  *static_cast<T**>(v) = dynamic_cast<T*>(a);
                                  return true;
@@ -429,27 +451,25 @@ public:
     explicit TypeBuilder(TypeInfo& info) : _info(info) {}
 
     template <class C, class M>
-        requires std::is_base_of_v<C, T>
-    TypeBuilder& Field(std::string name, M C::*member) {
+    requires std::is_base_of_v<C, T> TypeBuilder& Field(std::string name, M C::*member) {
         return AddField(std::move(name), member, std::nullopt, true);
     }
     template <class C, class M>
-        requires std::is_base_of_v<C, T>
-    TypeBuilder& Field(std::string name, M C::*member, CommandMarker marker) {
+    requires std::is_base_of_v<C, T> TypeBuilder& Field(std::string name, M C::*member,
+                                                        CommandMarker marker) {
         return AddField(std::move(name), member, std::move(marker), true);
     }
     // Set by content, never written to save files.
     template <class C, class M>
-        requires std::is_base_of_v<C, T>
-    TypeBuilder& ContentField(std::string name, M C::*member) {
+    requires std::is_base_of_v<C, T> TypeBuilder& ContentField(std::string name, M C::*member) {
         return AddField(std::move(name), member, std::nullopt, false);
     }
 
     // A method the debug panel can call; arguments are read from JSON.
     template <class C, class R, class... A>
-        requires std::is_base_of_v<C, T>
-    TypeBuilder& Method(std::string name, R (C::*method)(A...),
-                        std::optional<CommandMarker> marker = CommandMarker{}) {
+    requires std::is_base_of_v<C, T> TypeBuilder& Method(
+        std::string name, R (C::*method)(A...),
+        std::optional<CommandMarker> marker = CommandMarker{}) {
         MethodInfo m;
         m.name = std::move(name);
         m.params = {&CodecOf<std::decay_t<A>>::Get()...};
@@ -462,9 +482,9 @@ public:
     }
 
     template <class C, class R, class... A>
-        requires std::is_base_of_v<C, T>
-    TypeBuilder& Method(std::string name, R (C::*method)(A...) const,
-                        std::optional<CommandMarker> marker = CommandMarker{}) {
+    requires std::is_base_of_v<C, T> TypeBuilder& Method(
+        std::string name, R (C::*method)(A...) const,
+        std::optional<CommandMarker> marker = CommandMarker{}) {
         MethodInfo m;
         m.name = std::move(name);
         m.params = {&CodecOf<std::decay_t<A>>::Get()...};
@@ -478,7 +498,8 @@ public:
 
 private:
     template <class C, class M>
-    TypeBuilder& AddField(std::string name, M C::*member, std::optional<CommandMarker> marker, bool saved) {
+    TypeBuilder& AddField(std::string name, M C::*member, std::optional<CommandMarker> marker,
+                          bool saved) {
         FieldInfo f;
         f.name = std::move(name);
         f.codec = &CodecOf<M>::Get();
@@ -494,8 +515,9 @@ private:
                      std::index_sequence<I...>) {
         std::tuple<std::decay_t<A>...> values{};
         bool ok = true;
-        ((ok = ok && (I < args.size() ? CodecOf<std::decay_t<A>>::Get().read(&std::get<I>(values), args[I], r)
-                                      : true)),
+        ((ok = ok && (I < args.size()
+                          ? CodecOf<std::decay_t<A>>::Get().read(&std::get<I>(values), args[I], r)
+                          : true)),
          ...);
         if (!ok) return;
         (obj->*method)(std::get<I>(values)...);
@@ -506,8 +528,9 @@ private:
                           std::index_sequence<I...>) {
         std::tuple<std::decay_t<A>...> values{};
         bool ok = true;
-        ((ok = ok && (I < args.size() ? CodecOf<std::decay_t<A>>::Get().read(&std::get<I>(values), args[I], r)
-                                      : true)),
+        ((ok = ok && (I < args.size()
+                          ? CodecOf<std::decay_t<A>>::Get().read(&std::get<I>(values), args[I], r)
+                          : true)),
          ...);
         if (!ok) return;
         (obj->*method)(std::get<I>(values)...);
@@ -573,12 +596,14 @@ const TypeInfo& BuildType(const char* name) {
 
 // Defines Self::StaticType() and registers the description at start-up; the block that
 // follows is the body of Self::Describe(TypeBuilder<Self>& t).
-#define IH_TYPE(Self)                                                                        \
-    const ::ih::TypeInfo& Self::StaticType() { return ::ih::detail::BuildType<Self>(#Self); } \
-    namespace {                                                                              \
-    [[maybe_unused]] const ::ih::TypeInfo& IH_DETAIL_CAT(ih_type_registration_, __LINE__) =  \
-        Self::StaticType();                                                                  \
-    }                                                                                        \
+#define IH_TYPE(Self)                                                                    \
+    const ::ih::TypeInfo& Self::StaticType() {                                           \
+        return ::ih::detail::BuildType<Self>(#Self);                                     \
+    }                                                                                    \
+    namespace {                                                                          \
+    [[maybe_unused]] const ::ih::TypeInfo& IH_DETAIL_CAT(ih_type_registration_,          \
+                                                         __LINE__) = Self::StaticType(); \
+    }                                                                                    \
     void Self::Describe([[maybe_unused]] ::ih::TypeBuilder<Self>& t)
 
 #define IH_DETAIL_CAT(a, b) IH_DETAIL_CAT_(a, b)

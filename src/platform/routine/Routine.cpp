@@ -44,7 +44,9 @@ double CurrentTimeForWait(bool real) {
 }
 }  // namespace detail
 
-RoutineScheduler::~RoutineScheduler() { StopEverything(); }
+RoutineScheduler::~RoutineScheduler() {
+    StopEverything();
+}
 
 RoutineScheduler::Entry* RoutineScheduler::Find(uint64_t id) {
     // Ids grow with the index: binary search.
@@ -63,7 +65,8 @@ bool RoutineScheduler::IsRunning(uint64_t id) const {
 }
 
 size_t RoutineScheduler::RunningCount() const {
-    return size_t(std::count_if(_entries.begin(), _entries.end(), [](const Entry& e) { return !e.dead && !e.stop; }));
+    return size_t(std::count_if(_entries.begin(), _entries.end(),
+                                [](const Entry& e) { return !e.dead && !e.stop; }));
 }
 
 RoutineHandle RoutineScheduler::Start(Handle host, Routine routine, uint64_t parent) {
@@ -86,8 +89,8 @@ void RoutineScheduler::Resume(size_t index) {
     _entries[index].running = true;
     h.promise().wait = WaitKind::None;
     h.resume();
-    // Entries may have grown while it ran; find it again.
-    Entry* e = Find(id);
+    // Entries may have grown (or, outside a pass, been compacted) while it ran.
+    Entry* e = index < _entries.size() && _entries[index].id == id ? &_entries[index] : Find(id);
     if (!e) return;
     e->running = false;
     if (e->stop || h.done()) Kill(size_t(e - _entries.data()));
@@ -146,12 +149,18 @@ bool RoutineScheduler::Ready(const Routine::promise_type& p, bool endOfFrame) {
     if (endOfFrame) return p.wait == WaitKind::EndOfFrame && t.frameCount >= p.readyFrame;
     switch (p.wait) {
         case WaitKind::None:
-        case WaitKind::Frame: return t.frameCount >= p.readyFrame;
-        case WaitKind::Seconds: return t.frameCount >= p.readyFrame && t.time >= p.until;
-        case WaitKind::RealSeconds: return t.frameCount >= p.readyFrame && t.unscaledTime >= p.until;
-        case WaitKind::EndOfFrame: return false;
-        case WaitKind::Until: return t.frameCount >= p.readyFrame && (!p.predicate || p.predicate());
-        case WaitKind::Routine: return !IsRunning(p.waitFor);
+        case WaitKind::Frame:
+            return t.frameCount >= p.readyFrame;
+        case WaitKind::Seconds:
+            return t.frameCount >= p.readyFrame && t.time >= p.until;
+        case WaitKind::RealSeconds:
+            return t.frameCount >= p.readyFrame && t.unscaledTime >= p.until;
+        case WaitKind::EndOfFrame:
+            return false;
+        case WaitKind::Until:
+            return t.frameCount >= p.readyFrame && (!p.predicate || p.predicate());
+        case WaitKind::Routine:
+            return !IsRunning(p.waitFor);
     }
     return false;
 }
@@ -163,7 +172,8 @@ void RoutineScheduler::ResumePass(bool endOfFrame) {
         if (_entries[i].dead || _entries[i].stop || _entries[i].running) continue;
         // A host that is gone or inactive ends its routines.
         auto* host = static_cast<Component*>(EngineObject::Resolve(_entries[i].host));
-        if (_entries[i].host && (!host || host->IsDestroyPending() || !host->Owner().ActiveInHierarchy())) {
+        if (_entries[i].host &&
+            (!host || host->IsDestroyPending() || !host->Owner().ActiveInHierarchy())) {
             Kill(i);
             continue;
         }

@@ -167,8 +167,7 @@ struct WaitUntil {
 };
 
 struct WaitWhile : WaitUntil {
-    explicit WaitWhile(std::function<bool()> p)
-        : WaitUntil([q = std::move(p)] { return !q(); }) {}
+    explicit WaitWhile(std::function<bool()> p) : WaitUntil([q = std::move(p)] { return !q(); }) {}
 };
 
 class RoutineScheduler {

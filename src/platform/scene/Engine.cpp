@@ -12,7 +12,8 @@ namespace {
 Engine* g_current = nullptr;
 
 bool ExecutesBefore(const Component* a, const Component* b) {
-    if (a->ExecutionOrder() != b->ExecutionOrder()) return a->ExecutionOrder() < b->ExecutionOrder();
+    if (a->ExecutionOrder() != b->ExecutionOrder())
+        return a->ExecutionOrder() < b->ExecutionOrder();
     return a->CreationIndex() < b->CreationIndex();
 }
 }  // namespace
@@ -22,7 +23,8 @@ Engine::Engine(EngineConfig config) : _previous(g_current) {
     _seed = config.seed ? config.seed
                         : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
     _random.seed(_seed);
-    for (auto& s : _systems) s = std::make_shared<SystemList>();
+    for (auto& s : _systems)
+        s = std::make_shared<SystemList>();
     _scenes.CreateScene("Untitled", -1);
     _enabled.reserve(1024);
 }
@@ -49,7 +51,9 @@ Engine& Engine::Current() {
     return *g_current;
 }
 
-Engine* Engine::TryCurrent() { return g_current; }
+Engine* Engine::TryCurrent() {
+    return g_current;
+}
 
 // --- systems ---------------------------------------------------------------------------
 
@@ -75,7 +79,8 @@ void Engine::RunSystems(FramePhase phase, float dt) {
         SystemFn fn = list->entries[i].fn;  // a system may add systems to this phase
         fn(dt);
     }
-    if (--list->depth == 0) std::erase_if(list->entries, [](const SystemEntry& e) { return !e.alive; });
+    if (--list->depth == 0)
+        std::erase_if(list->entries, [](const SystemEntry& e) { return !e.alive; });
 }
 
 // --- enabled components ----------------------------------------------------------------
@@ -99,7 +104,8 @@ void Engine::OnComponentDisabled(Component& c) {
         if (it != _startQueue.end()) *it = nullptr;
         c._inStartQueue = false;
     }
-    if (auto p = std::find(_enabledPending.begin(), _enabledPending.end(), &c); p != _enabledPending.end()) {
+    if (auto p = std::find(_enabledPending.begin(), _enabledPending.end(), &c);
+        p != _enabledPending.end()) {
         _enabledPending.erase(p);
         return;
     }
@@ -116,7 +122,8 @@ void Engine::OnComponentDisabled(Component& c) {
         }
         return;
     }
-    if (auto it = std::find(_enabled.begin(), _enabled.end(), &c); it != _enabled.end()) *it = nullptr;
+    if (auto it = std::find(_enabled.begin(), _enabled.end(), &c); it != _enabled.end())
+        *it = nullptr;
 }
 
 void Engine::CompactEnabled() {
@@ -132,7 +139,8 @@ void Engine::CompactEnabled() {
 }
 
 size_t Engine::EnabledComponentCount() const {
-    return size_t(std::count_if(_enabled.begin(), _enabled.end(), [](auto* c) { return c != nullptr; })) +
+    return size_t(std::count_if(_enabled.begin(), _enabled.end(),
+                                [](auto* c) { return c != nullptr; })) +
            _enabledPending.size();
 }
 
@@ -152,15 +160,19 @@ void Engine::ActivateBatch(std::vector<Component*>& batch) {
     std::stable_sort(batch.begin(), batch.end(), ExecutesBefore);
     std::vector<Handle> handles;
     handles.reserve(batch.size());
-    for (Component* c : batch) handles.push_back(c->GetHandle());
+    for (Component* c : batch)
+        handles.push_back(c->GetHandle());
     for (Handle h : handles) {
         auto* c = static_cast<Component*>(EngineObject::Resolve(h));
-        if (!c || c->_destroyPending || c->_owner->IsDestroyPending() || !c->_owner->ActiveInHierarchy()) continue;
+        if (!c || c->_destroyPending || c->_owner->IsDestroyPending() ||
+            !c->_owner->ActiveInHierarchy())
+            continue;
         if (!c->_awoken) {
             c->_awoken = true;
             c->Awake();
         }
-        if (c->_enabled && !c->_enableCalled && !c->_destroyPending && c->_owner->ActiveInHierarchy()) {
+        if (c->_enabled && !c->_enableCalled && !c->_destroyPending &&
+            c->_owner->ActiveInHierarchy()) {
             c->_enableCalled = true;
             OnComponentEnabled(*c);
             c->OnEnable();
@@ -174,7 +186,8 @@ void Engine::RunStarts() {
         queue.swap(_startQueue);
         std::erase(queue, nullptr);
         std::stable_sort(queue.begin(), queue.end(), ExecutesBefore);
-        for (Component* c : queue) c->_inStartQueue = false;
+        for (Component* c : queue)
+            c->_inStartQueue = false;
         for (size_t i = 0; i < queue.size(); ++i) {
             Component* c = queue[i];
             // A Start may disable or destroy a later one; it is then no longer enabled.
@@ -302,13 +315,27 @@ float DeltaTime() {
     const TimeState& t = Engine::Current().GetTime();
     return t.inFixedStep ? t.fixedDeltaTime : t.deltaTime;
 }
-float UnscaledDeltaTime() { return Engine::Current().GetTime().unscaledDeltaTime; }
-float UnscaledTime() { return float(Engine::Current().GetTime().unscaledTime); }
-float RealtimeSinceStartup() { return float(Engine::Current().GetTime().unscaledTime); }
-float TimeScale() { return Engine::Current().GetTime().timeScale; }
-void SetTimeScale(float scale) { Engine::Current().GetTime().timeScale = std::max(0.0f, scale); }
-float FixedDeltaTime() { return Engine::Current().GetTime().fixedDeltaTime; }
-int64_t FrameCount() { return Engine::Current().GetTime().frameCount; }
+float UnscaledDeltaTime() {
+    return Engine::Current().GetTime().unscaledDeltaTime;
+}
+float UnscaledTime() {
+    return float(Engine::Current().GetTime().unscaledTime);
+}
+float RealtimeSinceStartup() {
+    return float(Engine::Current().GetTime().unscaledTime);
+}
+float TimeScale() {
+    return Engine::Current().GetTime().timeScale;
+}
+void SetTimeScale(float scale) {
+    Engine::Current().GetTime().timeScale = std::max(0.0f, scale);
+}
+float FixedDeltaTime() {
+    return Engine::Current().GetTime().fixedDeltaTime;
+}
+int64_t FrameCount() {
+    return Engine::Current().GetTime().frameCount;
+}
 }  // namespace Time
 
 }  // namespace ih

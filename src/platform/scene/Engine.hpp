@@ -25,7 +25,16 @@
 
 namespace ih {
 
-enum class FramePhase { BeginFrame, FixedStep, AfterFixedUpdate, AfterUpdate, LateFrame, Render, EndFrame, COUNT };
+enum class FramePhase {
+    BeginFrame,
+    FixedStep,
+    AfterFixedUpdate,
+    AfterUpdate,
+    LateFrame,
+    Render,
+    EndFrame,
+    COUNT
+};
 
 // Per-engine services (physics world, tween runner, vault state, ...). Created on first
 // use with GetService<T>() and destroyed with the engine, before its scenes.
@@ -165,7 +174,8 @@ std::vector<T*> FindObjectsOfType(bool includeInactive) {
     Engine::Current().Scenes().ForEachObject(
         [&](SceneObject& o) {
             for (auto& c : o.Components())
-                if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyPending()) out.push_back(t);
+                if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyPending())
+                    out.push_back(t);
         },
         includeInactive);
     return out;

@@ -13,7 +13,8 @@ struct Pending {
     Component* copy;
 };
 
-std::unique_ptr<SceneObject> CloneNode(const SceneObject& src, HandleMap& map, std::vector<Pending>& pending) {
+std::unique_ptr<SceneObject> CloneNode(const SceneObject& src, HandleMap& map,
+                                       std::vector<Pending>& pending) {
     auto copy = NewDetachedObject(src.Name());
     copy->SetLayer(src.Layer());
     if (!src.ActiveSelf()) copy->SetActive(false);
@@ -96,7 +97,8 @@ SceneObject* Instantiate(const SceneObject& source, Transform* parent) {
     return detail::PlaceCopy(detail::CloneDetached(source, map), parent, nullptr, nullptr);
 }
 
-SceneObject* Instantiate(const SceneObject& source, const Vec3& position, const Quat& rotation, Transform* parent) {
+SceneObject* Instantiate(const SceneObject& source, const Vec3& position, const Quat& rotation,
+                         Transform* parent) {
     detail::HandleMap map;
     return detail::PlaceCopy(detail::CloneDetached(source, map), parent, &position, &rotation);
 }

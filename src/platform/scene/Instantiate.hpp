@@ -20,7 +20,8 @@ SceneObject* Instantiate(const SceneObject& source, const Vec3& position, const 
 template <class T>
 T* Instantiate(const T& component, Transform* parent = nullptr);
 template <class T>
-T* Instantiate(const T& component, const Vec3& position, const Quat& rotation, Transform* parent = nullptr);
+T* Instantiate(const T& component, const Vec3& position, const Quat& rotation,
+               Transform* parent = nullptr);
 
 namespace detail {
 using HandleMap = std::unordered_map<uint64_t, Handle>;

@@ -48,7 +48,9 @@ HandleTable& Table() {
 }  // namespace
 
 EngineObject::EngineObject() : _handle(Table().Add(this)) {}
-EngineObject::~EngineObject() { Table().Remove(_handle); }
+EngineObject::~EngineObject() {
+    Table().Remove(_handle);
+}
 
 EngineObject* EngineObject::Resolve(Handle h) {
     HandleTable& t = Table();
@@ -57,7 +59,9 @@ EngineObject* EngineObject::Resolve(Handle h) {
     return s.generation == h.generation ? s.object : nullptr;
 }
 
-size_t EngineObject::LiveCount() { return Table().live; }
+size_t EngineObject::LiveCount() {
+    return Table().live;
+}
 
 }  // namespace ih
 

@@ -17,7 +17,7 @@ struct SceneAccess;  // the scene code's structural operations
 }
 
 struct Handle {
-    uint32_t index = 0;       // 0 is never used
+    uint32_t index = 0;  // 0 is never used
     uint32_t generation = 0;
 
     explicit operator bool() const { return index != 0; }
@@ -53,8 +53,8 @@ public:
     Ref(T* target) : _handle(ToHandle(target)) {}
     Ref(T& target) : _handle(ToHandle(&target)) {}
     template <class U>
-        requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>)
-    Ref(const Ref<U>& other) : _handle(ToHandle(other.Get())) {}
+    requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>) Ref(const Ref<U>& other)
+        : _handle(ToHandle(other.Get())) {}
 
     static Ref FromHandle(Handle h) {
         Ref r;

@@ -33,9 +33,11 @@ static void DestroyRoots(Scene& scene) {
     // Callbacks may add roots to the scene being emptied; keep going until none are left.
     for (int guard = 0; guard < 16 && scene.RootCount() > 0; ++guard) {
         std::vector<Handle> roots;
-        for (size_t i = 0; i < scene.RootCount(); ++i) roots.push_back(scene.GetRoot(i).GetHandle());
+        for (size_t i = 0; i < scene.RootCount(); ++i)
+            roots.push_back(scene.GetRoot(i).GetHandle());
         for (Handle h : roots)
-            if (auto* o = static_cast<SceneObject*>(EngineObject::Resolve(h))) detail::DestroyObjectNow(*o);
+            if (auto* o = static_cast<SceneObject*>(EngineObject::Resolve(h)))
+                detail::DestroyObjectNow(*o);
     }
 }
 
@@ -43,7 +45,8 @@ void SceneManager::UnloadScene(Scene& scene) {
     if (&scene == _persistent.get() || &scene == _prototypes.get()) return;
     DestroyRoots(scene);
     scene._loaded = false;
-    auto it = std::find_if(_scenes.begin(), _scenes.end(), [&](auto& p) { return p.get() == &scene; });
+    auto it =
+        std::find_if(_scenes.begin(), _scenes.end(), [&](auto& p) { return p.get() == &scene; });
     if (it == _scenes.end()) return;
     std::unique_ptr<Scene> owned = std::move(*it);
     _scenes.erase(it);
@@ -89,7 +92,8 @@ void SceneManager::DontDestroyOnLoad(SceneObject& object) {
 }
 
 void SceneManager::DestroyEverything() {
-    while (!_scenes.empty()) UnloadScene(*_scenes.back());
+    while (!_scenes.empty())
+        UnloadScene(*_scenes.back());
     if (_persistent) DestroyRoots(*_persistent);
     if (_prototypes) DestroyRoots(*_prototypes);
     _persistent.reset();

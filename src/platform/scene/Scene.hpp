@@ -72,12 +72,15 @@ public:
             if (!includeInactive && !o.ActiveInHierarchy()) return;
             f(o);
             auto& t = o.GetTransform();
-            for (size_t i = 0; i < t.ChildCount(); ++i) self(self, t.GetChild(i).Owner());
+            for (size_t i = 0; i < t.ChildCount(); ++i)
+                self(self, t.GetChild(i).Owner());
         };
         for (auto& s : _scenes)
-            for (size_t i = 0; i < s->RootCount(); ++i) walk(walk, s->GetRoot(i));
+            for (size_t i = 0; i < s->RootCount(); ++i)
+                walk(walk, s->GetRoot(i));
         if (_persistent)
-            for (size_t i = 0; i < _persistent->RootCount(); ++i) walk(walk, _persistent->GetRoot(i));
+            for (size_t i = 0; i < _persistent->RootCount(); ++i)
+                walk(walk, _persistent->GetRoot(i));
     }
 
 private:

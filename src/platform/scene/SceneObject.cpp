@@ -20,7 +20,8 @@ struct SceneAccess {
 
     static void SetSceneRecursive(SceneObject& o, Scene* scene) {
         o._scene = scene;
-        for (auto& c : o._transform._children) SetSceneRecursive(*c, scene);
+        for (auto& c : o._transform._children)
+            SetSceneRecursive(*c, scene);
     }
 
     static std::unique_ptr<SceneObject> Detach(SceneObject& o) {
@@ -62,7 +63,8 @@ struct SceneAccess {
             o._activeInHierarchy = now;
             (now ? turnedOn : turnedOff).push_back(&o);
         }
-        for (auto& c : o._transform._children) Recompute(*c, now, turnedOn, turnedOff);
+        for (auto& c : o._transform._children)
+            Recompute(*c, now, turnedOn, turnedOff);
     }
 
     static void UpdateActivation(SceneObject& root) {
@@ -72,7 +74,8 @@ struct SceneAccess {
 
     static void UpdateActivationMany(const std::vector<SceneObject*>& roots) {
         std::vector<SceneObject*> on, off;
-        for (SceneObject* root : roots) Recompute(*root, ParentActive(*root), on, off);
+        for (SceneObject* root : roots)
+            Recompute(*root, ParentActive(*root), on, off);
         Engine* engine = Engine::TryCurrent();
         for (SceneObject* o : off) {
             for (auto& c : o->_components) {
@@ -83,12 +86,14 @@ struct SceneAccess {
                 }
             }
             if (engine)
-                for (auto& c : o->_components) engine->Routines().StopAll(c->GetHandle());
+                for (auto& c : o->_components)
+                    engine->Routines().StopAll(c->GetHandle());
         }
         if (!on.empty() && engine) {
             std::vector<Component*> batch;
             for (SceneObject* o : on)
-                for (auto& c : o->_components) batch.push_back(c.get());
+                for (auto& c : o->_components)
+                    batch.push_back(c.get());
             engine->ActivateBatch(batch);
         }
     }
@@ -110,13 +115,15 @@ struct SceneAccess {
 
     static void CollectPreOrder(SceneObject& o, std::vector<SceneObject*>& out) {
         out.push_back(&o);
-        for (auto& c : o._transform._children) CollectPreOrder(*c, out);
+        for (auto& c : o._transform._children)
+            CollectPreOrder(*c, out);
     }
 
     static void DestroyNow(SceneObject& root) {
         std::vector<SceneObject*> nodes;
         CollectPreOrder(root, nodes);
-        for (SceneObject* o : nodes) o->_destroyPending = true;
+        for (SceneObject* o : nodes)
+            o->_destroyPending = true;
         // OnDisable over the subtree, then OnDestroy.
         root._activeSelf = false;
         UpdateActivation(root);
@@ -161,14 +168,24 @@ struct SceneAccess {
     }
 };
 
-std::unique_ptr<SceneObject> NewDetachedObject(std::string name) { return SceneAccess::New(std::move(name)); }
-std::unique_ptr<SceneObject> DetachObject(SceneObject& o) { return SceneAccess::Detach(o); }
-void PlaceRoot(Scene& scene, std::unique_ptr<SceneObject> o) { SceneAccess::PlaceRoot(scene, std::move(o)); }
+std::unique_ptr<SceneObject> NewDetachedObject(std::string name) {
+    return SceneAccess::New(std::move(name));
+}
+std::unique_ptr<SceneObject> DetachObject(SceneObject& o) {
+    return SceneAccess::Detach(o);
+}
+void PlaceRoot(Scene& scene, std::unique_ptr<SceneObject> o) {
+    SceneAccess::PlaceRoot(scene, std::move(o));
+}
 void PlaceChild(Transform& parent, std::unique_ptr<SceneObject> o) {
     SceneAccess::PlaceChild(parent, std::move(o));
 }
-void UpdateActivation(SceneObject& o) { SceneAccess::UpdateActivation(o); }
-void UpdateActivationMany(const std::vector<SceneObject*>& roots) { SceneAccess::UpdateActivationMany(roots); }
+void UpdateActivation(SceneObject& o) {
+    SceneAccess::UpdateActivation(o);
+}
+void UpdateActivationMany(const std::vector<SceneObject*>& roots) {
+    SceneAccess::UpdateActivationMany(roots);
+}
 Component* AddComponentDetached(SceneObject& o, const TypeInfo& type) {
     if (!type.isComponent || !type.create) return nullptr;
     std::unique_ptr<Reflectable> r = type.create();
@@ -177,8 +194,12 @@ Component* AddComponentDetached(SceneObject& o, const TypeInfo& type) {
     r.release();
     return SceneAccess::Attach(o, std::unique_ptr<Component>(c), type);
 }
-void DestroyObjectNow(SceneObject& o) { SceneAccess::DestroyNow(o); }
-void DestroyComponentNow(Component& c) { SceneAccess::DestroyComponentNow(c); }
+void DestroyObjectNow(SceneObject& o) {
+    SceneAccess::DestroyNow(o);
+}
+void DestroyComponentNow(Component& c) {
+    SceneAccess::DestroyComponentNow(c);
+}
 
 }  // namespace detail
 
@@ -216,7 +237,9 @@ void SceneObject::SetActive(bool active) {
     detail::UpdateActivation(*this);
 }
 
-bool SceneObject::IsPrototype() const { return _scene && _scene->_prototypes; }
+bool SceneObject::IsPrototype() const {
+    return _scene && _scene->_prototypes;
+}
 
 void SceneObject::Attach(std::unique_ptr<Component> c, const TypeInfo& type) {
     Component* added = detail::SceneAccess::Attach(*this, std::move(c), type);
@@ -237,10 +260,16 @@ Component* SceneObject::AddComponent(const TypeInfo& type) {
 
 // --- Component -------------------------------------------------------------------------
 
-Transform& Component::GetTransform() const { return _owner->GetTransform(); }
-const std::string& Component::Name() const { return _owner->Name(); }
+Transform& Component::GetTransform() const {
+    return _owner->GetTransform();
+}
+const std::string& Component::Name() const {
+    return _owner->Name();
+}
 
-void Component::SetEnabled(bool enabled) { detail::SceneAccess::SetEnabled(*this, enabled); }
+void Component::SetEnabled(bool enabled) {
+    detail::SceneAccess::SetEnabled(*this, enabled);
+}
 
 bool Component::IsActiveAndEnabled() const {
     return _enabled && !_destroyPending && _owner->ActiveInHierarchy();
@@ -248,7 +277,8 @@ bool Component::IsActiveAndEnabled() const {
 
 RoutineHandle Component::StartRoutine(Routine routine) {
     if (!_owner->ActiveInHierarchy() || _destroyPending) {
-        Log::Error("Routine couldn't be started because the object '" + _owner->Name() + "' is inactive");
+        Log::Error("Routine couldn't be started because the object '" + _owner->Name() +
+                   "' is inactive");
         return {};
     }
     return Engine::Current().Routines().Start(GetHandle(), std::move(routine));
@@ -258,7 +288,9 @@ void Component::StopRoutine(RoutineHandle handle) {
     if (handle) Engine::Current().Routines().Stop(handle.Id());
 }
 
-void Component::StopAllRoutines() { Engine::Current().Routines().StopAll(GetHandle()); }
+void Component::StopAllRoutines() {
+    Engine::Current().Routines().StopAll(GetHandle());
+}
 
 // --- destruction -----------------------------------------------------------------------
 

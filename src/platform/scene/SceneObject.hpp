@@ -79,7 +79,8 @@ class SceneObject final : public EngineObject {
         if (!includeInactive && !_activeInHierarchy) return nullptr;
         if (T* t = GetComponent<T>()) return t;
         for (size_t i = 0; i < _transform.ChildCount(); ++i)
-            if (T* t = _transform.GetChild(i).Owner().GetComponentInChildren<T>(includeInactive)) return t;
+            if (T* t = _transform.GetChild(i).Owner().GetComponentInChildren<T>(includeInactive))
+                return t;
         return nullptr;
     }
     template <class T>

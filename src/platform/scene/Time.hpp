@@ -6,8 +6,8 @@
 namespace ih {
 
 struct TimeState {
-    double time = 0;            // game seconds (scaled)
-    double unscaledTime = 0;    // real seconds since start (headless: the fixed frame steps)
+    double time = 0;          // game seconds (scaled)
+    double unscaledTime = 0;  // real seconds since start (headless: the fixed frame steps)
     float deltaTime = 0;
     float unscaledDeltaTime = 0;
     float timeScale = 1;
@@ -20,9 +20,9 @@ struct TimeState {
 
 // Read-only views of the current engine's clock (and the time scale).
 namespace Time {
-float GetTime();                // game seconds; during FixedUpdate the fixed time
+float GetTime();  // game seconds; during FixedUpdate the fixed time
 double GetTimeDouble();
-float DeltaTime();              // during FixedUpdate: the fixed step
+float DeltaTime();  // during FixedUpdate: the fixed step
 float UnscaledDeltaTime();
 float UnscaledTime();
 float RealtimeSinceStartup();

@@ -19,7 +19,8 @@ Transform::~Transform() = default;
 void Transform::MarkDirty() {
     _dirty = true;
     hasChanged = true;
-    for (auto& c : _children) c->_transform.MarkDirty();
+    for (auto& c : _children)
+        c->_transform.MarkDirty();
 }
 
 void Transform::SetLocalPosition(const Vec3& p) {
@@ -50,15 +51,21 @@ const Mat4& Transform::LocalToWorld() const {
     return _world;
 }
 
-Mat4 Transform::WorldToLocal() const { return glm::inverse(LocalToWorld()); }
+Mat4 Transform::WorldToLocal() const {
+    return glm::inverse(LocalToWorld());
+}
 
-Vec3 Transform::Position() const { return Vec3(LocalToWorld()[3]); }
+Vec3 Transform::Position() const {
+    return Vec3(LocalToWorld()[3]);
+}
 
 Quat Transform::Rotation() const {
     return _parent ? glm::normalize(_parent->Rotation() * _localRotation) : _localRotation;
 }
 
-Vec3 Transform::LossyScale() const { return _parent ? _parent->LossyScale() * _localScale : _localScale; }
+Vec3 Transform::LossyScale() const {
+    return _parent ? _parent->LossyScale() * _localScale : _localScale;
+}
 
 void Transform::SetPosition(const Vec3& p) {
     SetLocalPosition(_parent ? Vec3(_parent->WorldToLocal() * Vec4(p, 1.0f)) : p);
@@ -89,19 +96,32 @@ void Transform::Rotate(const Vec3& eulerDegrees) {
     SetLocalRotation(_localRotation * math::EulerDegrees(eulerDegrees));
 }
 
-Vec3 Transform::TransformPoint(const Vec3& p) const { return Vec3(LocalToWorld() * Vec4(p, 1.0f)); }
-Vec3 Transform::InverseTransformPoint(const Vec3& p) const { return Vec3(WorldToLocal() * Vec4(p, 1.0f)); }
-Vec3 Transform::TransformDirection(const Vec3& d) const { return Rotation() * d; }
-Vec3 Transform::InverseTransformDirection(const Vec3& d) const { return glm::inverse(Rotation()) * d; }
-Vec3 Transform::TransformVector(const Vec3& v) const { return Vec3(LocalToWorld() * Vec4(v, 0.0f)); }
+Vec3 Transform::TransformPoint(const Vec3& p) const {
+    return Vec3(LocalToWorld() * Vec4(p, 1.0f));
+}
+Vec3 Transform::InverseTransformPoint(const Vec3& p) const {
+    return Vec3(WorldToLocal() * Vec4(p, 1.0f));
+}
+Vec3 Transform::TransformDirection(const Vec3& d) const {
+    return Rotation() * d;
+}
+Vec3 Transform::InverseTransformDirection(const Vec3& d) const {
+    return glm::inverse(Rotation()) * d;
+}
+Vec3 Transform::TransformVector(const Vec3& v) const {
+    return Vec3(LocalToWorld() * Vec4(v, 0.0f));
+}
 
 Transform& Transform::Root() {
     Transform* t = this;
-    while (t->_parent) t = t->_parent;
+    while (t->_parent)
+        t = t->_parent;
     return *t;
 }
 
-Transform& Transform::GetChild(size_t index) const { return _children.at(index)->_transform; }
+Transform& Transform::GetChild(size_t index) const {
+    return _children.at(index)->_transform;
+}
 
 Transform* Transform::Find(std::string_view path) const {
     const Transform* t = this;
@@ -166,7 +186,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (worldPositionStays) {
         SetPositionAndRotation(worldPos, worldRot);
         const Vec3 parentScale = _parent ? _parent->LossyScale() : Vec3(1.0f);
-        SetLocalScale(worldScale / glm::max(glm::abs(parentScale), Vec3(1e-6f)) * glm::sign(parentScale));
+        SetLocalScale(worldScale / glm::max(glm::abs(parentScale), Vec3(1e-6f)) *
+                      glm::sign(parentScale));
     }
     detail::UpdateActivation(*_owner);
 }

@@ -38,7 +38,8 @@ Store& S() {
                 s.data = std::move(parsed);
             } else {
                 Log::Error("Preference file " + path + " is unreadable (" +
-                           (error.empty() ? std::string("not an object") : error) + "); starting empty");
+                           (error.empty() ? std::string("not an object") : error) +
+                           "); starting empty");
             }
         }
     }
@@ -80,7 +81,9 @@ void SetString(std::string_view key, std::string_view value) {
     Changed(s);
 }
 
-bool HasKey(std::string_view key) { return S().data.contains(key); }
+bool HasKey(std::string_view key) {
+    return S().data.contains(key);
+}
 
 void DeleteKey(std::string_view key) {
     Store& s = S();
@@ -99,7 +102,9 @@ void Save() {
     if (Storage::WriteFileAtomic(s.loadedFrom, DumpJson(s.data))) s.dirty = false;
 }
 
-void Reload() { Raw().loaded = false; }
+void Reload() {
+    Raw().loaded = false;
+}
 
 void SuspendWrites(bool suspend) {
     Store& s = S();

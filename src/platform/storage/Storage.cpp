@@ -48,7 +48,8 @@ const std::string& DataDir() {
 
 void SetDataDir(std::string dir) {
     if (dir.empty()) dir = ".";
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
     g_dataDir = std::move(dir);
     std::error_code ec;
     fs::create_directories(g_dataDir, ec);
@@ -77,15 +78,16 @@ bool WriteFileAtomic(const std::string& path, std::string_view contents) {
     const std::string tmp = path + std::string(TEMP_SUFFIX);
     auto fail = [&](const char* what) {
         const int err = errno;
-        Log::Error(std::string("Failed to write ") + path + ": " + what + " (" + std::strerror(err) + ")");
+        Log::Error(std::string("Failed to write ") + path + ": " + what + " (" +
+                   std::strerror(err) + ")");
         ::unlink(tmp.c_str());
         return false;
     };
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         const int err = errno;
-        Log::Error(std::string("Failed to write ") + path + ": cannot create a file in the folder (" +
-                   std::strerror(err) + ")");
+        Log::Error(std::string("Failed to write ") + path +
+                   ": cannot create a file in the folder (" + std::strerror(err) + ")");
         return false;
     }
     if (!WriteAll(fd, contents)) {
@@ -142,11 +144,13 @@ bool RemoveFile(const std::string& path) {
 std::vector<std::string> ListFiles(const std::string& dir, std::string_view extension) {
     std::vector<std::string> out;
     std::error_code ec;
-    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
         if (!it->is_regular_file(ec)) continue;
         const std::string name = it->path().filename().string();
         if (!extension.empty() &&
-            (name.size() < extension.size() || name.compare(name.size() - extension.size(), extension.size(), extension) != 0))
+            (name.size() < extension.size() ||
+             name.compare(name.size() - extension.size(), extension.size(), extension) != 0))
             continue;
         out.push_back(it->path().string());
     }
@@ -156,8 +160,8 @@ std::vector<std::string> ListFiles(const std::string& dir, std::string_view exte
 
 void RemoveLeftoverTemporaryFiles(const std::string& dir) {
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(dir, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (!it->is_regular_file(ec)) continue;
         const std::string name = it->path().filename().string();
         if (name.size() > TEMP_SUFFIX.size() &&
