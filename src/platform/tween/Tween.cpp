@@ -200,10 +200,10 @@ void TweenService::Restart(TweenRecord& r) {
     if (r.parent != 0 || r.killed) return;
     ++r.epoch;
     if (r.startedUp && TargetsAlive(r)) {
-        if (r.kind == TweenKind::Sequence)
-            MoveTimeline(r, 0, false);
-        else
+        if (r.kind != TweenKind::Sequence)
             Apply(r, 0, 0.0f);
+        else if (r.position > 0)
+            MoveTimeline(r, 0, false);
     }
     r.position = -1;
     r.elapsed = 0;
@@ -268,11 +268,12 @@ void TweenService::Update(float dt, float realDt) {
     const size_t n = _active.size();  // tweens made during the pass start in the next one
     for (size_t i = 0; i < n; ++i) {
         TweenRecord& r = At(_active[i]);
-        if (r.serial == 0 || r.killed || r.parent != 0 || r.paused) continue;
+        if (r.serial == 0 || r.killed || r.parent != 0) continue;
         if (!TargetsAlive(r)) {
             MarkKilled(r);
             continue;
         }
+        if (r.paused) continue;
         const uint32_t epoch = r.epoch;
         if (Goto(r, r.elapsed + double(r.realTime ? realDt : dt), true) && r.epoch == epoch)
             MarkKilled(r);
@@ -457,7 +458,7 @@ bool TweenService::GotoSequence(TweenRecord& s, double time, bool callbacks) {
     const uint32_t epoch = s.epoch;
     if (time < s.delay) {
         if (s.startedUp && time < previous) {
-            MoveTimeline(s, 0, false);
+            if (s.position > 0) MoveTimeline(s, 0, false);
             s.position = -1;
             s.loopIndex = 0;
             s.complete = false;

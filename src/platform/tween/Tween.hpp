@@ -88,8 +88,9 @@ private:
 
 // A timeline of tweens, intervals and callbacks, built with Tweens::NewSequence() in the call
 // that makes it: it starts playing in the next tween pass, and then changes are refused with a
-// warning. Tweens added must be fresh (not started, not in another sequence); an endless one
-// plays once. Callbacks run when the playhead passes them forwards.
+// warning. Tweens added must be fresh (not started, not in another sequence); set their loops,
+// delay and ease before adding them; an endless one plays once. A restarting loop rewinds the
+// tweens to their start values. Callbacks run when the playhead passes them forwards.
 class Sequence {
 public:
     Sequence() = default;
@@ -147,7 +148,8 @@ TweenHandle DelayedCall(float delay, std::function<void()> callback);
 
 Sequence NewSequence();
 
-// Every tween whose target is `target`; complete: each jumps to its end and runs OnComplete.
+// Every tween and sequence whose target is `target` (not the tweens inside sequences);
+// complete: each jumps to its end and runs OnComplete.
 void Kill(const EngineObject& target, bool complete = false);
 // Number of tweens and sequences killed.
 int KillAll(bool complete = false);

@@ -103,6 +103,20 @@ TEST_F(SequenceTest, RestartLoopsRewindAndRepeatCallbacks) {
     EXPECT_NEAR(T().Position().y, 2.0f, 1e-4f);
 }
 
+TEST_F(SequenceTest, RestartRewindsTheTimeline) {
+    Sequence s = Tweens::NewSequence();
+    s.Append(Tweens::Move(T(), {4, 0, 0}, 0.5f).SetEase(Ease::Linear)).AppendCallback(Mark("cb"));
+    s.Handle().Restart();  // before it started: nothing to rewind, nothing started early
+    T().SetPosition({2, 0, 0});
+    Frames(2);
+    EXPECT_NEAR(T().Position().x, 3.0f, 1e-4f);  // from where it was when it started
+    s.Handle().Restart();
+    EXPECT_NEAR(T().Position().x, 2.0f, 1e-4f);
+    Frames(4);
+    EXPECT_EQ(trace, (std::vector<std::string>{"cb"}));
+    EXPECT_FALSE(s.Handle().IsActive());
+}
+
 TEST_F(SequenceTest, YoyoSequencePlaysBackwards) {
     Sequence s = Tweens::NewSequence();
     s.Append(Tweens::LocalMove(T(), {4, 0, 0}, 0.5f).SetEase(Ease::Linear))

@@ -586,6 +586,15 @@ TEST_F(TweenTest, PauseHoldsTheTween) {
     EXPECT_NEAR(v, 0.5f, 1e-5f);
 }
 
+TEST_F(TweenTest, APausedTweenStillDiesWithItsTarget) {
+    TweenHandle h = Tweens::Scale(T(), 2.0f, 1);
+    h.Pause();
+    Destroy(obj);
+    Frames(2);
+    EXPECT_FALSE(h.IsActive());
+    EXPECT_EQ(Tweens::ActiveCount(), 0u);
+}
+
 TEST_F(TweenTest, HandlesOfAnEarlierEngineNeverNameNewTweens) {
     TweenHandle old = Tweens::Float(0, 1, 1, [](float) {});
     engine.reset();
