@@ -161,7 +161,8 @@ TweenHandle TweenService::HandleOf(uint32_t slot) {
 
 bool TweenService::TargetsAlive(const TweenRecord& r) const {
     if (r.target && !EngineObject::Resolve(r.target)) return false;
-    if (r.transform && !EngineObject::Resolve(r.transform)) return false;
+    if (r.transform && !(r.transform == r.target) && !EngineObject::Resolve(r.transform))
+        return false;
     return true;
 }
 
