@@ -63,4 +63,8 @@ AnimationCurve AnimationCurve::Constant(float t0, float t1, float v) {
     return AnimationCurve({{t0, v, 0, 0}, {t1, v, 0, 0}});
 }
 
+AnimationCurve AnimationCurve::Hump() {
+    return AnimationCurve({{0, 0, 0, 0}, {0.5f, 1, 0, 0}, {1, 0, 0, 0}});
+}
+
 }  // namespace ih

@@ -40,6 +40,8 @@ class AnimationCurve {
     // A straight line: both tangents are the slope.
     static AnimationCurve Linear(float t0, float v0, float t1, float v1);
     static AnimationCurve Constant(float t0, float t1, float v);
+    // 0 → 1 → 0 over [0, 1] (keys at 0, 0.5 and 1, flat tangents): a weight that fades in and out.
+    static AnimationCurve Hump();
 
     bool operator==(const AnimationCurve&) const = default;
 };

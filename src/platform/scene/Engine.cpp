@@ -9,6 +9,12 @@
 
 namespace ih {
 namespace {
+// Engines in creation order; the newest is current. Destroying one out of order keeps the
+// others (tests that replace their engine).
+std::vector<Engine*>& Engines() {
+    static std::vector<Engine*> engines;
+    return engines;
+}
 Engine* g_current = nullptr;
 
 bool ExecutesBefore(const Component* a, const Component* b) {
@@ -18,7 +24,8 @@ bool ExecutesBefore(const Component* a, const Component* b) {
 }
 }  // namespace
 
-Engine::Engine(EngineConfig config) : _previous(g_current) {
+Engine::Engine(EngineConfig config) {
+    Engines().push_back(this);
     g_current = this;
     _seed = config.seed ? config.seed
                         : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -43,7 +50,8 @@ Engine::~Engine() {
     _services.clear();
     _scenes.DestroyEverything();
     _routines.StopEverything();
-    g_current = _previous;
+    std::erase(Engines(), this);
+    g_current = Engines().empty() ? nullptr : Engines().back();
 }
 
 Engine& Engine::Current() {

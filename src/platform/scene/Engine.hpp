@@ -148,7 +148,6 @@ private:
     double _fixedAccumulator = 0;
     bool _quitting = false;
     bool _quitRequested = false;
-    Engine* _previous = nullptr;
 };
 
 // Components on their way out (Destroy called this frame) are not found.

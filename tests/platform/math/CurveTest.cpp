@@ -49,7 +49,7 @@ TEST(AnimationCurve, HermiteUsesTheTangentsOfBothKeys) {
     const AnimationCurve wide({{0, 0, 0, 1}, {2, 0, 0, 0}});
     EXPECT_NEAR(wide.Evaluate(1.0f), 0.25f, 1e-6f);
     // The keys' values are met exactly.
-    const AnimationCurve three({{0, 0, 0, 0}, {0.5f, 1, 0, 0}, {1, 0, 0, 0}});
+    const AnimationCurve three = AnimationCurve::Hump();
     EXPECT_FLOAT_EQ(three.Evaluate(0.5f), 1.0f);
     EXPECT_NEAR(three.Evaluate(0.25f), 0.5f, 1e-6f);
     EXPECT_NEAR(three.Evaluate(0.75f), 0.5f, 1e-6f);
