@@ -1,5 +1,6 @@
 #include "platform/app/Application.hpp"
 #include "platform/app/Backend.hpp"
+#include "platform/app/Display.hpp"
 #include "platform/app/SdlHooks.hpp"
 #include "platform/log/Log.hpp"
 #include "platform/scene/Engine.hpp"
@@ -121,7 +122,10 @@ public:
         }
     }
 
-    void Present() override { SDL_GL_SwapWindow(_window); }
+    void Present() override {
+        SDL_GL_SwapWindow(_window);
+        App::detail::PaceWindowFrame();
+    }
 
     double FrameSeconds() override {
         const auto now = std::chrono::steady_clock::now();

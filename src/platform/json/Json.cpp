@@ -50,13 +50,13 @@ private:
 
 }  // namespace
 
-bool ParseJson(std::string_view text, Json& out, std::string& error, int maxDepth) {
+static bool ParseLimited(std::string_view text, Json& out, std::string& error, int maxDepth,
+                         nlohmann::detail::input_format_t format) {
     Json result;
     LimitedSax sax(result, maxDepth);
     bool ok = false;
     try {
-        ok = Json::sax_parse(text.begin(), text.end(), &sax, nlohmann::detail::input_format_t::json,
-                             true);
+        ok = Json::sax_parse(text.begin(), text.end(), &sax, format, true);
     } catch (const std::exception& e) {
         // Only allocation failures can reach here; keep the promise of no exceptions.
         error = e.what();
@@ -68,6 +68,20 @@ bool ParseJson(std::string_view text, Json& out, std::string& error, int maxDept
     }
     out = std::move(result);
     return true;
+}
+
+bool ParseJson(std::string_view text, Json& out, std::string& error, int maxDepth) {
+    return ParseLimited(text, out, error, maxDepth, nlohmann::detail::input_format_t::json);
+}
+
+bool ParseCbor(std::string_view bytes, Json& out, std::string& error, int maxDepth) {
+    return ParseLimited(bytes, out, error, maxDepth, nlohmann::detail::input_format_t::cbor);
+}
+
+std::string DumpCbor(const Json& value) {
+    std::string out;
+    Json::to_cbor(value, nlohmann::detail::output_adapter<char>(out));
+    return out;
 }
 
 std::string DumpJson(const Json& value) {

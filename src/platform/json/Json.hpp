@@ -23,6 +23,11 @@ bool ParseJson(std::string_view text, Json& out, std::string& error, int maxDept
 std::string DumpJson(const Json& value);
 std::string DumpJsonPretty(const Json& value);
 
+// Binary form (CBOR), with the same nesting limit and no exceptions.
+bool ParseCbor(std::string_view bytes, Json& out, std::string& error,
+               int maxDepth = JSON_MAX_DEPTH);
+std::string DumpCbor(const Json& value);
+
 // "string", "number", "object", ... for error messages.
 const char* JsonKindName(const Json& value);
 

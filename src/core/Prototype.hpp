@@ -1,0 +1,94 @@
+// Components that clone themselves on demand and recycle their clones.
+//
+//   class Row : public Prototype<Row> { IH_CLASS(Row, Prototype<Row>) ... };
+//   Row* row = model->Clone();   // a copy beside the model (or a recycled one), active
+//   row->Unclone();              // hidden, kept by the model for the next Clone()
+//
+// An original hides its own object before its first frame: it is the model its clones
+// copy. Destroying an original destroys the clones it keeps.
+#pragma once
+
+#include "platform/scene/Instantiate.hpp"
+#include "platform/scene/SceneObject.hpp"
+
+#include <vector>
+
+namespace PallimorTools::Core::DesignPatterns {
+
+template <class T>
+class Prototype : public ih::Component {
+public:
+    void Start() override {
+        if (IsOriginal()) Owner().SetActive(false);
+    }
+    void OnDestroy() override {
+        for (auto& clone : poolClones)
+            if (T* c = clone.Get()) ih::Destroy(&c->Owner());
+        poolClones.clear();
+    }
+    virtual void OnClone() {}
+    virtual void OnUnclone() {}
+
+    // The last recycled clone, or a new copy of this object under the same parent with the
+    // same local placement; active, after OnClone.
+    T* Clone() {
+        T* clone = nullptr;
+        while (!clone && !poolClones.empty()) {
+            clone = poolClones.back().Get();
+            poolClones.pop_back();
+            if (clone && (clone->IsDestroyPending() || clone->Owner().IsDestroyPending()))
+                clone = nullptr;
+        }
+        if (!clone) {
+            ih::Transform& mine = GetTransform();
+            ih::SceneObject* copy = ih::Instantiate(Owner(), mine.Parent());
+            if (!copy) return nullptr;
+            ih::Transform& theirs = copy->GetTransform();
+            theirs.SetLocalPositionAndRotation(mine.LocalPosition(), mine.LocalRotation());
+            theirs.SetLocalScale(mine.LocalScale());
+            clone = Counterpart(*copy);
+            if (!clone) return nullptr;
+            clone->clonedFrom = Self();
+        }
+        clone->Owner().SetActive(true);
+        clone->OnClone();
+        return clone;
+    }
+
+    // Clones only: hides it, calls OnUnclone and gives it to the root original.
+    void Unclone() {
+        if (IsOriginal()) return;
+        Owner().SetActive(false);
+        OnUnclone();
+        if (T* original = Original()) original->poolClones.push_back(Self());
+    }
+
+    // This object for an original, else the original its chain of clones started from.
+    T* Original() {
+        if (IsOriginal()) return Self();
+        T* from = clonedFrom.Get();
+        return from ? from->Original() : nullptr;
+    }
+    bool IsOriginal() const { return !clonedFrom; }
+    T* ClonedFrom() const { return clonedFrom.Get(); }
+    size_t RecycledCloneCount() const { return poolClones.size(); }
+
+protected:
+    Prototype() = default;
+
+    ih::Ref<T> clonedFrom;               // none for an original
+    std::vector<ih::Ref<T>> poolClones;  // returned clones ready for reuse
+
+private:
+    T* Self() { return static_cast<T*>(this); }
+    // The copy's counterpart of this component (components keep their order in a copy).
+    T* Counterpart(ih::SceneObject& copy) {
+        const auto& mine = Owner().Components();
+        const auto& theirs = copy.Components();
+        for (size_t i = 0; i < mine.size() && i < theirs.size(); ++i)
+            if (mine[i].get() == this) return dynamic_cast<T*>(theirs[i].get());
+        return copy.GetComponent<T>();
+    }
+};
+
+}  // namespace PallimorTools::Core::DesignPatterns

@@ -1,0 +1,63 @@
+#include "persistence/PlayerSave.hpp"
+
+#include "platform/reflect/TypeBuilder.hpp"
+
+IH_TYPE(PlayerSave::FTUEData) {
+    t.Field("TutoFinished", &PlayerSave::FTUEData::TutoFinished);
+    t.Field("TutoStep", &PlayerSave::FTUEData::TutoStep);
+}
+
+IH_TYPE(PlayerSave) {
+    t.Field("saveConfig", &PlayerSave::saveConfig);
+    t.Field("Ftue", &PlayerSave::Ftue);
+    t.Field("LevelToLoad", &PlayerSave::LevelToLoad);
+    t.Field("upgradeBought", &PlayerSave::upgradeBought);
+    t.Field("BagLevel", &PlayerSave::BagLevel);
+    t.Field("SpeedLevel", &PlayerSave::SpeedLevel);
+    t.Field("BubbleLevel", &PlayerSave::BubbleLevel);
+    t.Field("HealthLevel", &PlayerSave::HealthLevel);
+    t.Field("AttackLevel", &PlayerSave::AttackLevel);
+    t.Field("ForkLevel", &PlayerSave::ForkLevel);
+    t.Field("AxeLevel", &PlayerSave::AxeLevel);
+    t.Field("RodLevel", &PlayerSave::RodLevel);
+    t.Field("SyctheLevel", &PlayerSave::SyctheLevel);
+    t.Method("SaveInEditor", &PlayerSave::SaveInEditor);
+    t.Method("LoadInEditor", &PlayerSave::LoadInEditor);
+    t.Method("DeleteFileInEditor", &PlayerSave::DeleteFileInEditor);
+}
+
+void PlayerSave::FTUEData::StepCompleted() {
+    TutoStep += 1;
+    TutoStepCompleted.Invoke(TutoStep);
+    if (_owner) _owner->Save();
+}
+
+void PlayerSave::FTUEData::Reset() {
+    TutoStep = 0;
+    TutoFinished = false;
+}
+
+void PlayerSave::ResetData() {
+    Super::ResetData();
+    Ftue.Reset();
+    LevelToLoad = 0;
+    upgradeBought = 1;
+    BagLevel = SpeedLevel = BubbleLevel = HealthLevel = AttackLevel = 0;
+    ForkLevel = AxeLevel = RodLevel = SyctheLevel = 0;
+}
+
+void PlayerSave::OnBeforeSave() {
+    Super::OnBeforeSave();
+    saveFileConfig = saveConfig;
+}
+
+void PlayerSave::OnBeforeLoad() {
+    Super::OnBeforeLoad();
+    saveFileConfig = saveConfig;
+}
+
+void PlayerSave::OnAfterLoad() {
+    Super::OnAfterLoad();
+    // The file's own copy of the location is not trusted: the authored one stays.
+    if (saveFileConfig) saveConfig = *saveFileConfig;
+}

@@ -1,0 +1,55 @@
+// The player save: game progress (level to load, upgrade levels, tutorial progress).
+#pragma once
+
+#include "persistence/SaveData.hpp"
+#include "platform/event/Event.hpp"
+
+class PlayerSave : public PallimorTools::Core::Save::SaveData<PlayerSave> {
+    IH_CLASS(PlayerSave, PallimorTools::Core::Save::SaveData<PlayerSave>)
+
+    class FTUEData {
+        IH_RECORD(FTUEData)
+
+        bool TutoFinished = false;
+        int TutoStep = 0;
+        // The new step number, after StepCompleted; not saved.
+        ih::Event<int> TutoStepCompleted;
+
+        // TutoStep + 1, TutoStepCompleted, then the player save is written.
+        void StepCompleted();
+        // Marks the tutorial finished (written with the next player-save write).
+        void TutoCompleted() { TutoFinished = true; }
+        void Reset();
+
+    private:
+        friend class PlayerSave;
+        PlayerSave* _owner = nullptr;
+    };
+
+    PallimorTools::Core::Save::FileConfiguration saveConfig;
+    FTUEData Ftue;
+    int LevelToLoad = 0;
+    int upgradeBought = 1;
+    int BagLevel = 0;
+    int SpeedLevel = 0;
+    int BubbleLevel = 0;
+    int HealthLevel = 0;
+    int AttackLevel = 0;
+    int ForkLevel = 0;
+    int AxeLevel = 0;
+    int RodLevel = 0;
+    int SyctheLevel = 0;
+
+    PlayerSave() { Ftue._owner = this; }
+    PlayerSave(const PlayerSave&) = delete;
+    PlayerSave& operator=(const PlayerSave&) = delete;
+
+    void ResetData() override;
+    void OnBeforeSave() override;
+    void OnBeforeLoad() override;
+    void OnAfterLoad() override;
+
+    void SaveInEditor() { Save(); }
+    void LoadInEditor() { Load(); }
+    void DeleteFileInEditor() { DeleteFile(); }
+};

@@ -1,0 +1,121 @@
+// Save records: settings-asset records whose saved fields are written as one JSON file in
+// the data folder and read back over the same object.
+//
+//   class UserSave : public SaveData<UserSave> {
+//       IH_CLASS(UserSave, SaveData<UserSave>)
+//       int SessionCount = 0;
+//       void ResetData() override { SessionCount = 0; }
+//   };
+//   auto save = UserSave::Create("UserSave");   // <data folder>/UserSave.save
+//   save->Load();  // false and defaults (ResetData) when there is no readable file
+//   save->Save();
+//
+// The hooks run around every file operation, whether it succeeds or not:
+// OnBeforeSave / OnAfterSave, OnBeforeLoad / ResetData (on failure) / OnAfterLoad.
+#pragma once
+
+#include "persistence/FileConfiguration.hpp"
+#include "persistence/SerializationManager.hpp"
+#include "platform/assets/Assets.hpp"
+#include "platform/log/Log.hpp"
+#include "platform/storage/Storage.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace PallimorTools::Core::Save {
+
+namespace detail {
+// The path a record's configuration names, or "" (and an error) when it has none or when
+// it points outside the data folder.
+std::string ConfiguredPath(const std::optional<FileConfiguration>& config,
+                           const std::string& recordName);
+}  // namespace detail
+
+template <class T>
+class SaveManager;
+
+template <class T>
+class SaveData : public ih::SettingsAsset {
+public:
+    static constexpr const char* defaultSaveExtension = "save";
+    static constexpr const char* defaultSaveSubFolder = "";
+
+    // A new record without file configuration.
+    static std::unique_ptr<T> Create() { return std::make_unique<T>(); }
+    static std::unique_ptr<T> Create(const FileConfiguration& saveFileConfig) {
+        auto made = std::make_unique<T>();
+        made->saveFileConfig = saveFileConfig;
+        return made;
+    }
+    // <data folder>/<saveName>.save
+    static std::unique_ptr<T> Create(const std::string& saveName) {
+        return Create(FileConfiguration(DirectoryMode::RelativeToPersistentDataPath,
+                                        defaultSaveSubFolder, saveName, defaultSaveExtension));
+    }
+
+    // The file location (never written into the file); none until given.
+    std::optional<FileConfiguration> saveFileConfig;
+
+    virtual void ResetData() {}
+    virtual void OnBeforeSave() {}
+    virtual void OnAfterSave() {}
+    virtual void OnBeforeLoad() {}
+    virtual void OnAfterLoad() {}
+
+    // Whether the file was written.
+    bool Save() {
+        OnBeforeSave();
+        const std::string path = detail::ConfiguredPath(saveFileConfig, this->GetType().name);
+        const bool ok = !path.empty() &&
+                        SaveManager<T>::Save(
+                            Self(), path, SerializationManager::ExistingFileResolveMode::Replace);
+        OnAfterSave();
+        return ok;
+    }
+
+    // Whether a file was read; without one the record takes its defaults (ResetData).
+    bool Load() {
+        OnBeforeLoad();
+        const std::string path = detail::ConfiguredPath(saveFileConfig, this->GetType().name);
+        const bool ok = !path.empty() && SaveManager<T>::LoadTo(Self(), path);
+        if (!ok) ResetData();
+        OnAfterLoad();
+        return ok;
+    }
+
+    void DeleteFile() {
+        const std::string path = detail::ConfiguredPath(saveFileConfig, this->GetType().name);
+        if (!path.empty()) SaveManager<T>::DeleteSaveFile(path);
+    }
+
+protected:
+    SaveData() = default;
+
+private:
+    T& Self() { return static_cast<T&>(*this); }
+};
+
+template <class T>
+class SaveManager {
+public:
+    static bool Save(const SaveData<T>& data, const std::string& filePath,
+                     SerializationManager::ExistingFileResolveMode fileResolveMode) {
+        return SerializationManager::SaveToJson(data, filePath, fileResolveMode);
+    }
+    static bool LoadTo(SaveData<T>& data, const std::string& filePath) {
+        return SerializationManager::OverwriteFromJson(data, filePath);
+    }
+    static void DeleteSaveFile(const std::string& filePath) {
+        if (!ih::Storage::FileExists(filePath)) return;
+        if (!ih::Storage::RemoveFile(filePath))
+            ih::Log::Error("[Save] Error deleting the file at " + filePath);
+    }
+    // A new record read from the file, or none.
+    static std::unique_ptr<T> Load(const std::string& filePath) {
+        return SerializationManager::LoadFromJson<T>(filePath);
+    }
+};
+
+}  // namespace PallimorTools::Core::Save

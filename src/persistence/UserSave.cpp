@@ -1,0 +1,54 @@
+#include "persistence/UserSave.hpp"
+
+#include "platform/reflect/TypeBuilder.hpp"
+
+IH_TYPE(GameOptionData) {
+    t.Field("IsSoundMuted", &GameOptionData::IsSoundMuted);
+    t.Field("IsMusicMuted", &GameOptionData::IsMusicMuted);
+    t.Field("HapticsEnabled", &GameOptionData::HapticsEnabled);
+}
+
+IH_TYPE(UserSave) {
+    t.Field("saveConfig", &UserSave::saveConfig);
+    t.Field("SessionCount", &UserSave::SessionCount);
+    t.Field("LastTimePlayed", &UserSave::LastTimePlayed);
+    t.Field("GameOptions", &UserSave::GameOptions);
+    t.Method("SaveInEditor", &UserSave::SaveInEditor);
+    t.Method("LoadInEditor", &UserSave::LoadInEditor);
+    t.Method("DeleteFileInEditor", &UserSave::DeleteFileInEditor);
+}
+
+void GameOptionData::Reset() {
+    IsSoundMuted = false;
+    IsMusicMuted = false;
+    HapticsEnabled = true;
+}
+
+void UserSave::RegisterSessionStart() {
+    ++SessionCount;
+    LastTimePlayed.Set(ih::DateTime::Now());
+    Save();
+}
+
+void UserSave::ResetData() {
+    Super::ResetData();
+    SessionCount = 0;
+    LastTimePlayed.Set(ih::DateTime::Now());
+    GameOptions.Reset();
+}
+
+void UserSave::OnBeforeSave() {
+    Super::OnBeforeSave();
+    saveFileConfig = saveConfig;
+}
+
+void UserSave::OnBeforeLoad() {
+    Super::OnBeforeLoad();
+    saveFileConfig = saveConfig;
+}
+
+void UserSave::OnAfterLoad() {
+    Super::OnAfterLoad();
+    // The file's own copy of the location is not trusted: the authored one stays.
+    if (saveFileConfig) saveConfig = *saveFileConfig;
+}

@@ -1,0 +1,37 @@
+// The user save: about the person and the device (starts, last play, options).
+#pragma once
+
+#include "persistence/SaveData.hpp"
+#include "persistence/SerializedDate.hpp"
+
+class GameOptionData {
+    IH_RECORD(GameOptionData)
+
+    bool IsSoundMuted = false;
+    bool IsMusicMuted = false;
+    bool HapticsEnabled = true;
+
+    void Reset();
+};
+
+class UserSave : public PallimorTools::Core::Save::SaveData<UserSave> {
+    IH_CLASS(UserSave, PallimorTools::Core::Save::SaveData<UserSave>)
+
+    // Where this record's file lives; authored. Loading a file never moves it.
+    PallimorTools::Core::Save::FileConfiguration saveConfig;
+    int SessionCount = 0;
+    SerializedDate LastTimePlayed;
+    GameOptionData GameOptions;
+
+    // A new application start: SessionCount + 1, LastTimePlayed = now, file written.
+    void RegisterSessionStart();
+
+    void ResetData() override;
+    void OnBeforeSave() override;
+    void OnBeforeLoad() override;
+    void OnAfterLoad() override;
+
+    void SaveInEditor() { Save(); }
+    void LoadInEditor() { Load(); }
+    void DeleteFileInEditor() { DeleteFile(); }
+};

@@ -1,0 +1,48 @@
+// Display settings the game asks for: the target frame rate and whether the screen may
+// dim. A window applies them (a frame cap on top of vsync, the screensaver inhibited or
+// allowed); headless runs only record them.
+#pragma once
+
+#include <chrono>
+
+namespace ih::App {
+
+// The platform's own pace: vsync, no extra cap.
+inline constexpr int FRAME_RATE_PLATFORM_DEFAULT = -1;
+// Frames per second to aim for; 0 or less: the platform default.
+void SetTargetFrameRate(int framesPerSecond);
+int TargetFrameRate();
+
+// Screen sleep timeout values, as phones define them.
+inline constexpr int SLEEP_NEVER = -1;
+inline constexpr int SLEEP_SYSTEM_SETTING = -2;
+// SLEEP_NEVER keeps the screen awake; any other value leaves it to the device.
+void SetScreenSleepTimeout(int value);
+int ScreenSleepTimeout();
+
+// The main display's native resolution in pixels (headless: the screen size).
+int NativeDisplayWidth();
+int NativeDisplayHeight();
+// The fixed-DPI factor of resolution scaling; this platform does not scale (1).
+float ResolutionScalingFixedDpiFactor();
+
+namespace detail {
+
+// Frame cap on a grid of 1/fps steps: when the frame that just ended may be followed by
+// the next one. Falling more than a step behind starts a new grid instead of catching up.
+class FramePacer {
+public:
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point WakeTime(Clock::time_point now, int framesPerSecond);
+
+private:
+    Clock::time_point _next{};
+    int _fps = 0;
+};
+
+// Called by the window backend after each presented frame: applies changed settings to
+// the window and waits out the frame cap.
+void PaceWindowFrame();
+
+}  // namespace detail
+}  // namespace ih::App

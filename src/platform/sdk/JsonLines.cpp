@@ -1,0 +1,71 @@
+#include "platform/sdk/JsonLines.hpp"
+
+#include "platform/log/Log.hpp"
+#include "platform/storage/Storage.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace ih::sdk {
+namespace {
+
+bool EndsUnfinished(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || st.st_size == 0) return false;
+    char last = '\n';
+    return pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n';
+}
+
+bool WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(size_t(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool AppendJsonLine(std::string_view fileName, const Json& record) {
+    const std::string path = Storage::JoinPath(Storage::DataDir(), fileName);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        Log::Error("Failed to write " + path + ": " + std::strerror(errno));
+        return false;
+    }
+    std::string line = DumpJson(record);
+    line += '\n';
+    if (EndsUnfinished(fd)) line.insert(line.begin(), '\n');
+    const bool ok = WriteAll(fd, line);
+    const int err = errno;
+    ::close(fd);
+    if (!ok) Log::Error("Failed to write " + path + ": " + std::strerror(err));
+    return ok;
+}
+
+std::vector<Json> ReadJsonLines(const std::string& path) {
+    std::vector<Json> out;
+    std::string text;
+    if (!Storage::ReadFile(path, text)) return out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        Json j;
+        std::string error;
+        if (end > start && ParseJson(std::string_view(text).substr(start, end - start), j, error))
+            out.push_back(std::move(j));
+        start = end + 1;
+    }
+    return out;
+}
+
+}  // namespace ih::sdk
