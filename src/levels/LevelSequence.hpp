@@ -3,10 +3,10 @@
 #pragma once
 
 #include "levels/ContentData.hpp"
+#include "platform/math/Random.hpp"
 
 #include <cstdint>
 #include <map>
-#include <random>
 #include <vector>
 
 namespace PallimorTools::LoaderManager::Sequence {
@@ -34,14 +34,14 @@ class LevelSequence : public ih::SettingsAsset {
         std::vector<T> result;
         result.reserve(list.size());
         if (rest.empty()) return result;
-        std::mt19937 generator(static_cast<uint32_t>(seed));
-        const uint32_t a = generator();
+        ih::SeededRandom generator(static_cast<uint64_t>(int64_t(seed)));
+        const int a = generator.Range(0, INT32_MAX);
         size_t position = 0;
         while (true) {
             result.push_back(rest[position]);
             rest.erase(rest.begin() + std::ptrdiff_t(position));
             if (rest.empty()) return result;
-            position = a % rest.size();
+            position = size_t(a) % rest.size();
         }
     }
 
