@@ -21,9 +21,10 @@ IH_TYPE(PlayerSave) {
     t.Field("AxeLevel", &PlayerSave::AxeLevel);
     t.Field("RodLevel", &PlayerSave::RodLevel);
     t.Field("SyctheLevel", &PlayerSave::SyctheLevel);
-    t.Method("SaveInEditor", &PlayerSave::SaveInEditor);
-    t.Method("LoadInEditor", &PlayerSave::LoadInEditor);
-    t.Method("DeleteFileInEditor", &PlayerSave::DeleteFileInEditor);
+    // Authoring commands, not debug commands.
+    t.Method("SaveInEditor", &PlayerSave::SaveInEditor, std::nullopt);
+    t.Method("LoadInEditor", &PlayerSave::LoadInEditor, std::nullopt);
+    t.Method("DeleteFileInEditor", &PlayerSave::DeleteFileInEditor, std::nullopt);
 }
 
 void PlayerSave::FTUEData::StepCompleted() {

@@ -13,9 +13,10 @@ IH_TYPE(UserSave) {
     t.Field("SessionCount", &UserSave::SessionCount);
     t.Field("LastTimePlayed", &UserSave::LastTimePlayed);
     t.Field("GameOptions", &UserSave::GameOptions);
-    t.Method("SaveInEditor", &UserSave::SaveInEditor);
-    t.Method("LoadInEditor", &UserSave::LoadInEditor);
-    t.Method("DeleteFileInEditor", &UserSave::DeleteFileInEditor);
+    // Authoring commands, not debug commands.
+    t.Method("SaveInEditor", &UserSave::SaveInEditor, std::nullopt);
+    t.Method("LoadInEditor", &UserSave::LoadInEditor, std::nullopt);
+    t.Method("DeleteFileInEditor", &UserSave::DeleteFileInEditor, std::nullopt);
 }
 
 void GameOptionData::Reset() {

@@ -31,7 +31,15 @@ SceneLoader::SceneLoader() {
                                           [this](float) { Advance(); });
 }
 
-SceneLoader::~SceneLoader() = default;
+SceneLoader::~SceneLoader() {
+    // Pending loads may outlive the engine in their holders' hands: their objects may not.
+    for (auto& op : _queue) {
+        op->_roots.clear();
+        op->_json = Json();
+        op->_text.clear();
+        op->_scene = nullptr;
+    }
+}
 
 SceneOperationPtr SceneLoader::LoadAsync(int buildIndex) {
     auto op = std::make_shared<SceneOperation>();

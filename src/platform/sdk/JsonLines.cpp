@@ -36,7 +36,7 @@ bool WriteAll(int fd, std::string_view data) {
 
 bool AppendJsonLine(std::string_view fileName, const Json& record) {
     const std::string path = Storage::JoinPath(Storage::DataDir(), fileName);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {
         Log::Error("Failed to write " + path + ": " + std::strerror(errno));
         return false;

@@ -1,0 +1,5 @@
+#include "levels/BasicSceneLevel.hpp"
+
+#include "platform/reflect/TypeBuilder.hpp"
+
+IH_TYPE(Game::BasicSceneLevel) {}
