@@ -140,6 +140,9 @@ void TouchManager::OnUp(const FingerTouch& finger) {
     if (finger.holdDuration <= settings->TapTreshold) OnTap.Invoke(finger);
     OnTouchUp.Invoke(finger);
     OnNextTap.InvokeOnce(finger);
+    // The swipe record is shared: only the finger that started it may end it, or a second
+    // finger's release would report a swipe from the first finger's start.
+    if (swipe.id != finger.id) return;
     swipe.End(finger.current);
     if (!swipe.cancelled && swipe.length >= settings->swipeMinLength) {
         onSwipe.Invoke(swipe);

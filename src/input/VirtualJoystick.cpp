@@ -157,12 +157,15 @@ void VirtualJoystick::Update() {
     const float radius = RadiusPixels();
     const ih::Vec2 steering =
         isActivated && !isFingerOnScreen ? ih::Input::SteeringVector() : ih::Vec2(0.0f);
+    const bool steeredByKeys = _steeredByKeys;
+    _steeredByKeys = !isFingerOnScreen && steering != ih::Vec2(0.0f);
     if (!isFingerOnScreen && steering == ih::Vec2(0.0f)) {
         input = inputRaw = inputDelta = inputNormalized = ih::Vec2(0.0f);
         inputMagnitude = 0;
         inputIsMinValid = false;
     } else if (!isFingerOnScreen) {
         // Keyboard or controller: already a vector of length ≤ 1.
+        if (!steeredByKeys) inputIsMinValid = false;
         input = inputRaw = steering;
         inputDelta = ih::Vec2(0.0f);
         inputMagnitude = glm::length(input);
@@ -171,6 +174,11 @@ void VirtualJoystick::Update() {
         UpdateDeadZone();
         if (inputIsMinValid) OnInput.Invoke(JoystickInput{input, inputNormalized, inputMagnitude});
     } else if (radius > 0) {
+        if (steeredByKeys) {
+            // A finger takes over from the keys: it starts from rest, as after a release.
+            input = ih::Vec2(0.0f);
+            inputIsMinValid = false;
+        }
         const ih::Vec2 offset = currentPosition - startPosition;
         if (glm::dot(offset, offset) >= 1e-10f) input = offset / radius;
         inputRaw = input;

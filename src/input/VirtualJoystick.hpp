@@ -109,6 +109,7 @@ private:
     bool isInitiated = false;
     ih::Ref<ih::SceneObject> initialPositionTransform;
 
+    bool _steeredByKeys = false;  // the last frame's input came from the keyboard or a controller
     ih::Subscription _tapSubscription, _downSubscription, _heldSubscription, _upSubscription;
 };
 
