@@ -25,9 +25,11 @@ struct InputScene {
 
     InputScene() {
         ih::App::SetScreen(1080, 1920, 420.0f);
-        auto* settings = static_cast<TouchInput::TouchManagerSettings*>(engine.GetService<ih::AssetStore>().Register(
-            "BenchTouchSettings", std::make_unique<TouchInput::TouchManagerSettings>()));
-        auto& handler = ih::SceneObject::Create("Input")->AddComponent<TouchInput::TouchInputHandler>();
+        auto* settings = static_cast<TouchInput::TouchManagerSettings*>(
+            engine.GetService<ih::AssetStore>().Register(
+                "BenchTouchSettings", std::make_unique<TouchInput::TouchManagerSettings>()));
+        auto& handler =
+            ih::SceneObject::Create("Input")->AddComponent<TouchInput::TouchInputHandler>();
         handler.Settings = settings;
         handler.SetActive(true);
         ih::SceneObject* o = ih::SceneObject::Create("Joystick");
@@ -52,7 +54,8 @@ void BM_InputFrameOneFinger(benchmark::State& state) {
         angle += 0.05f;
         // Sometimes inside the radius, sometimes beyond it (Follow drags the centre).
         const float r = 100.0f + 150.0f * std::sin(angle * 0.3f);
-        ih::Input::InjectTouch(0, ih::TouchPhase::Moved, centre + r * ih::Vec2(std::cos(angle), std::sin(angle)));
+        ih::Input::InjectTouch(0, ih::TouchPhase::Moved,
+                               centre + r * ih::Vec2(std::cos(angle), std::sin(angle)));
         scene.engine.Step(DT, DT);
         benchmark::DoNotOptimize(scene.joystick->Input());
     }

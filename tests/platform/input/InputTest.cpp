@@ -103,6 +103,10 @@ struct ScriptCase {
     std::vector<std::string> frames;  // touches of frames 1, 2, ...
 };
 
+void PrintTo(const ScriptCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class InputScriptFrames : public InputTest, public ::testing::WithParamInterface<ScriptCase> {};
 
 TEST_P(InputScriptFrames, ExpandToPerFramePhases) {
@@ -161,6 +165,10 @@ struct BadScript {
     const char* script;
     const char* expected;  // part of the error after "bad.json: "
 };
+
+void PrintTo(const BadScript& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class InputScriptErrors : public ::testing::TestWithParam<BadScript> {};
 
