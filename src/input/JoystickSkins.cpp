@@ -1,7 +1,6 @@
 #include "input/JoystickSkins.hpp"
 
 #include "platform/reflect/TypeBuilder.hpp"
-#include "platform/scene/Time.hpp"
 
 #include <cmath>
 
@@ -48,32 +47,20 @@ bool DisplaySkin::ShowsOnlyWhileTouched() const {
 }
 
 void DisplaySkin::ShowAlpha(float alpha) {
-    StopRoutine(displaySequence);
-    displaySequence = {};
+    displaySequence.Kill();
     _alpha = alpha;
 }
 
 void DisplaySkin::FadeTo(float alpha) {
-    StopRoutine(displaySequence);
-    displaySequence = {};
-    if (displayAnimationDuration <= 0 || !Owner().ActiveInHierarchy()) {
+    displaySequence.Kill();
+    if (displayAnimationDuration <= 0) {
         _alpha = alpha;
         return;
     }
-    displaySequence =
-        StartRoutine(Fade(ih::Ref<DisplaySkin>(this), _alpha, alpha, displayAnimationDuration));
-}
-
-ih::Routine DisplaySkin::Fade(ih::Ref<DisplaySkin> skin, float from, float to, float duration) {
-    float elapsed = 0;
-    while (true) {
-        co_await ih::NextFrame{};
-        if (!skin) co_return;
-        elapsed += ih::Time::DeltaTime();
-        const float k = std::min(1.0f, elapsed / duration);
-        skin->_alpha = from + (to - from) * k;
-        if (k >= 1.0f) co_return;
-    }
+    ih::Ref<DisplaySkin> self(this);
+    displaySequence = ih::Tweens::Float(_alpha, alpha, displayAnimationDuration, [self](float a) {
+                          if (DisplaySkin* s = self.Get()) s->_alpha = a;
+                      }).SetTarget(ih::Ref<ih::EngineObject>(this));
 }
 
 void DisplaySkin::OnDown() {

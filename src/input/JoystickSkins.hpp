@@ -8,8 +8,8 @@
 #pragma once
 
 #include "input/VirtualJoystick.hpp"
-#include "platform/routine/Routine.hpp"
 #include "platform/scene/SceneObject.hpp"
+#include "platform/tween/Tween.hpp"
 
 namespace PallimorTools::VirtualJoysticks {
 
@@ -47,7 +47,7 @@ class DisplaySkin : public Skin {
     float Alpha() const { return _alpha; }
     ih::Vec2 CenterSize() const { return _centerSize; }
     ih::Vec2 StickSize() const { return _stickSize; }
-    bool IsFading() const { return displaySequence.IsRunning(); }
+    bool IsFading() const { return displaySequence.IsActive(); }
 
     void OnInitialize() override { ShowAlpha(0); }
     void OnDeactivate() override { ShowAlpha(0); }
@@ -66,12 +66,9 @@ protected:
     void FadeTo(float alpha);
     static void Place(const ih::Ref<ih::SceneObject>& rect, ih::Vec2 position);
 
-    ih::RoutineHandle displaySequence;
+    ih::TweenHandle displaySequence;  // the running fade
     float _alpha = 0;
     ih::Vec2 _centerSize{0.0f}, _stickSize{0.0f};
-
-private:
-    static ih::Routine Fade(ih::Ref<DisplaySkin> skin, float from, float to, float duration);
 };
 
 enum class LimitTypes { Center = 0, EdgeOut = 1, EdgeIn = 2 };
