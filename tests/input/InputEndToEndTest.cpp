@@ -3,10 +3,8 @@
 #include "platform/assets/Assets.hpp"
 #include "platform/storage/Storage.hpp"
 #include "support/EngineFixture.hpp"
+#include "support/Program.hpp"
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 
 namespace ih::test {
@@ -34,18 +32,10 @@ protected:
         const std::string stateFile = dir.File("state.json");
         std::filesystem::remove(stateFile);
         EXPECT_TRUE(Storage::WriteFileAtomic(scriptFile, script));
-        const std::string cmd = std::string(IH_INFERNAL_BIN) +
-                                " --headless --log-plain --content '" + content + "' --data-dir '" +
-                                dir.File("data") + "' --input '" + scriptFile + "' --frames " +
-                                std::to_string(frames) + " --state-out '" + stateFile + "' 2>&1";
-        Run run;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return run;
-        char buf[4096];
-        while (size_t n = fread(buf, 1, sizeof buf, p))
-            run.output.append(buf, n);
-        const int status = pclose(p);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const ProgramResult r = RunInfernal(
+            {"--headless", "--log-plain", "--content", content, "--data-dir", dir.File("data"),
+             "--input", scriptFile, "--frames", std::to_string(frames), "--state-out", stateFile});
+        Run run{r.exitCode, r.out + r.err, Json()};
         std::string error;
         if (Storage::FileExists(stateFile)) Assets::ReadJsonFile(stateFile, run.state, error);
         return run;
