@@ -92,6 +92,7 @@ float DeltaAngle(float current, float target) {
 
 float SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed,
                  float deltaTime) {
+    if (deltaTime <= 0.0f) return current;  // a paused frame moves nothing (and divides by nothing)
     smoothTime = std::max(0.0001f, smoothTime);
     const float omega = 2.0f / smoothTime;
     const float x = omega * deltaTime;

@@ -68,11 +68,18 @@ Engine* Engine::TryCurrent() {
 void Engine::SystemList::Remove(uint64_t id) {
     for (auto& e : entries)
         if (e.id == id) e.alive = false;
+    for (auto& e : pending)
+        if (e.id == id) e.alive = false;
 }
 
 Subscription Engine::AddSystem(FramePhase phase, int order, SystemFn fn) {
     auto& list = _systems[size_t(phase)];
     const uint64_t id = ++_nextSystemId;
+    if (list->depth > 0) {
+        // The phase is running: join after it, so no system is skipped or run twice.
+        list->pending.push_back(SystemEntry{id, order, true, std::move(fn)});
+        return Subscription(list, id);
+    }
     auto pos = std::upper_bound(list->entries.begin(), list->entries.end(), order,
                                 [](int o, const SystemEntry& e) { return o < e.order; });
     list->entries.insert(pos, SystemEntry{id, order, true, std::move(fn)});
