@@ -105,14 +105,15 @@ public:
             if (len < MIN_MOVE) break;
             const Vec3 dir = motion / len;
             Vec3 n;
-            float fraction;
-            if (!Sweep(pos, pos + motion, fraction, n)) {
+            float dist;
+            if (!Sweep(pos, dir, len, dist, n)) {
                 pos += motion;
                 break;
             }
             const float approach = std::max(-glm::dot(dir, n), MIN_APPROACH);
-            const float travel = std::max(0.0f, len * fraction - _skin / approach);
+            const float travel = std::clamp(dist - _skin / approach, 0.0f, len);
             pos += dir * travel;
+            if (travel >= len) break;  // the surface stays beyond the skin
             Classify(n);
             if (walking && n.y < _cosSlope) {
                 n.y = 0;
@@ -136,12 +137,11 @@ public:
         }
         const float reach = -dy + snap;
         Vec3 n;
-        float fraction;
-        if (!Sweep(pos, pos + Vec3(0, -reach, 0), fraction, n)) {
+        float dist;
+        if (!Sweep(pos, {0, -1, 0}, reach, dist, n) || dist - _skin > reach) {
             pos.y += dy;
             return false;
         }
-        const float dist = reach * fraction;
         if (n.y >= _cosSlope) {
             pos.y -= std::max(0.0f, dist - _skin);
             flags = flags | CollisionFlags::Below;
@@ -169,19 +169,19 @@ public:
     }
 
 private:
-    bool Sweep(const Vec3& from, const Vec3& to, float& fraction, Vec3& normal) {
-        if (glm::length(to - from) < MIN_MOVE) return false;
-        const btVector3 a = ToBt(from), b = ToBt(to);
+    // Sweeps `length` along `dir` plus the skin; the distance to the first surface met.
+    bool Sweep(const Vec3& from, const Vec3& dir, float length, float& distance, Vec3& normal) {
+        if (length < MIN_MOVE) return false;
+        const float reach = length + _skin;
+        const btVector3 a = ToBt(from), b = ToBt(from + dir * reach);
         SweepCallback cb(_body, _mask, a, b);
         const btTransform ta(btQuaternion::getIdentity(), a), tb(btQuaternion::getIdentity(), b);
         _w.world.convexSweepTest(_body.shape.get(), ta, tb, cb, 0);
         if (!cb.hasHit()) return false;
-        fraction = float(cb.m_closestHitFraction);
+        distance = float(cb.m_closestHitFraction) * reach;
         normal = FromBt(cb.m_hitNormalWorld);
         const float l = glm::length(normal);
-        const Vec3 dir = glm::normalize(to - from);
         normal = l > 1e-6f ? normal / l : -dir;
-        if (glm::dot(normal, dir) > 0) normal = -normal;  // against the motion
         return true;
     }
 
@@ -235,6 +235,7 @@ CollisionFlags CharacterBody::MoveInternal(const Vec3& motion, bool walking, flo
     PhysicsWorld::Impl& w = world.Internal();
     PhysicsBody* body = w.BodyOf(*this);
     if (!body) return CollisionFlags::None;
+    w.SyncFresh();
     w.Sync(*body);  // the object may have been moved or rescaled since the last step
     body->object->setWorldTransform(VolumeTransform(GetTransform(), center, false));
 

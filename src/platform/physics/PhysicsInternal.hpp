@@ -96,6 +96,9 @@ struct PhysicsWorld::Impl {
     std::vector<PendingEvent> enters, stays, exits;
     std::vector<Handle> receivers;    // a stack: nested notifications push above their caller's
     const uint32_t* masks = nullptr;  // the world's layer matrix, by layer
+    // Registered since the last sync: code often sets a collider's fields right after
+    // adding it, so queries bring these up to date first.
+    std::vector<int> fresh;
 
     Impl();
     ~Impl();
@@ -110,6 +113,7 @@ struct PhysicsWorld::Impl {
     void RemoveFromWorld(PhysicsBody& body);
     // Brings one body up to date with its collider and transform.
     void Sync(PhysicsBody& body);
+    void SyncFresh();
     void Detect();
     void Dispatch(TriggerPhase phase, const PairKey& key);
     void SendTo(SceneObject& receiver, TriggerPhase phase, Handle other);

@@ -208,6 +208,12 @@ void PhysicsWorld::Impl::Sync(PhysicsBody& body) {
     }
 }
 
+void PhysicsWorld::Impl::SyncFresh() {
+    for (int slot : fresh)
+        if (slot >= 0 && size_t(slot) < bodies.size() && bodies[size_t(slot)]) Sync(*bodies[size_t(slot)]);
+    fresh.clear();
+}
+
 void PhysicsWorld::Impl::ErasePair(
     std::unordered_map<PairKey, PairState, PairKeyHash>::iterator it) {
     for (int slot : {it->second.bodyA, it->second.bodyB})
@@ -417,6 +423,7 @@ void PhysicsWorld::RebuildFilters() {
 void PhysicsWorld::SyncTransforms() {
     for (auto& b : _impl->bodies)
         if (b) _impl->Sync(*b);
+    _impl->fresh.clear();
 }
 
 void PhysicsWorld::Step() {
@@ -483,6 +490,7 @@ void PhysicsWorld::Register(Collider& collider) {
     }
     m.AddToWorld(*body);
     m.bodies[size_t(slot)] = std::move(body);
+    m.fresh.push_back(slot);
     collider._body = slot;
 }
 
