@@ -83,6 +83,7 @@ struct VaultState final : ih::EngineService {
     double lastTimeSaved = 0;
     double minSaveIntervalDelay = Vault::DEFAULT_MIN_SAVE_INTERVAL;
     ih::RoutineHandle scheduledSave;
+    bool savePending = false;  // an unforced save is waiting for the interval
     ih::Ref<Vault> host;
 };
 
@@ -231,7 +232,8 @@ void Vault::Awake() {
     if (initializedOnCreation) Initialize();
 }
 
-void Vault::OnDestroy() {
+void Vault::OnDisable() {
+    // The delayed save dies with this component's routines: write it now.
     VaultState* s = FindState();
     if (s && s->host == this) FlushPendingSave();
 }
@@ -375,10 +377,12 @@ void Vault::Save(bool forceSave) {
     }
     if (s->scheduledSave.IsRunning()) ih::Engine::Current().Routines().Stop(s->scheduledSave.Id());
     s->scheduledSave = {};
+    s->savePending = false;
     Vault* host = s->host.Get();
     if (host && host->IsActiveAndEnabled()) {
         s->scheduledSave = host->StartRoutine(DelaySave(float(s->minSaveIntervalDelay)));
-        if (s->scheduledSave.IsRunning()) return;
+        s->savePending = s->scheduledSave.IsRunning();
+        if (s->savePending) return;
     }
     // Nothing can wait for the interval: write now rather than lose the change.
     s->lastTimeSaved = now;
@@ -387,18 +391,20 @@ void Vault::Save(bool forceSave) {
 
 ih::Routine Vault::DelaySave(float delay) {
     co_await ih::WaitSeconds(delay);
+    if (VaultState* s = FindState()) s->savePending = false;
     Save(true);
 }
 
 bool Vault::HasPendingSave() {
     VaultState* s = FindState();
-    return s && s->scheduledSave.IsRunning();
+    return s && s->savePending;
 }
 
 void Vault::FlushPendingSave() {
     VaultState* s = FindState();
-    if (!s || !s->scheduledSave.IsRunning()) return;
-    ih::Engine::Current().Routines().Stop(s->scheduledSave.Id());
+    if (!s || !s->savePending) return;
+    s->savePending = false;
+    if (s->scheduledSave.IsRunning()) ih::Engine::Current().Routines().Stop(s->scheduledSave.Id());
     s->scheduledSave = {};
     Save(true);
 }

@@ -63,7 +63,7 @@ class Vault final : public ih::Component {
     std::vector<Currency*> items;  // the currency list; the order fixes the indices
 
     void Awake() override;
-    void OnDestroy() override;
+    void OnDisable() override;
     void OnApplicationPause(bool paused) override;
     void OnApplicationQuit() override;
 

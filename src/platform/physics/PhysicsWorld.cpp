@@ -210,7 +210,8 @@ void PhysicsWorld::Impl::Sync(PhysicsBody& body) {
 
 void PhysicsWorld::Impl::SyncFresh() {
     for (int slot : fresh)
-        if (slot >= 0 && size_t(slot) < bodies.size() && bodies[size_t(slot)]) Sync(*bodies[size_t(slot)]);
+        if (slot >= 0 && size_t(slot) < bodies.size() && bodies[size_t(slot)])
+            Sync(*bodies[size_t(slot)]);
     fresh.clear();
 }
 

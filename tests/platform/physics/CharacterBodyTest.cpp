@@ -109,7 +109,8 @@ struct WallCase {
     float expectedZ;  // after one second
 };
 
-class CharacterWallTest : public CharacterBodyTest, public ::testing::WithParamInterface<WallCase> {};
+class CharacterWallTest : public CharacterBodyTest,
+                          public ::testing::WithParamInterface<WallCase> {};
 
 TEST_P(CharacterWallTest, SlidesAlongAWallAndNeverThroughIt) {
     Floor();
@@ -122,7 +123,8 @@ TEST_P(CharacterWallTest, SlidesAlongAWallAndNeverThroughIt) {
     EXPECT_NEAR(p.z, GetParam().expectedZ, 0.1f);
     EXPECT_NEAR(p.y, SKIN, 0.01f);  // did not climb
     EXPECT_TRUE(devil->GetComponent<CharacterBody>()->IsGrounded());
-    EXPECT_TRUE(HasFlag(devil->GetComponent<CharacterBody>()->LastCollisionFlags(), CollisionFlags::Sides));
+    EXPECT_TRUE(
+        HasFlag(devil->GetComponent<CharacterBody>()->LastCollisionFlags(), CollisionFlags::Sides));
 }
 
 INSTANTIATE_TEST_SUITE_P(Walls, CharacterWallTest,
@@ -154,7 +156,8 @@ struct RampCase {
     bool climbs;
 };
 
-class CharacterRampTest : public CharacterBodyTest, public ::testing::WithParamInterface<RampCase> {};
+class CharacterRampTest : public CharacterBodyTest,
+                          public ::testing::WithParamInterface<RampCase> {};
 
 TEST_P(CharacterRampTest, ClimbsOnlyRampsWithinTheSlopeLimit) {
     Floor();
@@ -178,7 +181,8 @@ TEST_P(CharacterRampTest, ClimbsOnlyRampsWithinTheSlopeLimit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ramps, CharacterRampTest,
-                         ::testing::Values(RampCase{"Gentle20", 20, true}, RampCase{"Steep60", 60, false}),
+                         ::testing::Values(RampCase{"Gentle20", 20, true},
+                                           RampCase{"Steep60", 60, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CharacterBodyTest, WalksOffALedgeAndFalls) {

@@ -54,7 +54,8 @@ protected:
 
     // One frame holding exactly one physics step.
     void PhysicsStep(int steps = 1) {
-        for (int i = 0; i < steps; ++i) engine->Step(0.02);
+        for (int i = 0; i < steps; ++i)
+            engine->Step(0.02);
     }
 
     SceneObject* Box(const std::string& name, Vec3 pos, Vec3 size, bool trigger) {
@@ -91,7 +92,8 @@ TEST_F(TriggerTest, EnterThenStayEveryStepThenExitOnBothObjects) {
 
     ball->GetTransform().SetPosition({0.5f, 0, 0});
     PhysicsStep();
-    EXPECT_EQ(TakeLog(), (Strings{"Zone.Enter(Ball)", "Ball.Enter(Zone)"}));  // older collider first
+    EXPECT_EQ(TakeLog(),
+              (Strings{"Zone.Enter(Ball)", "Ball.Enter(Zone)"}));  // older collider first
 
     PhysicsStep(4);
     EXPECT_EQ(Probe(zone).stays, 4);
@@ -130,10 +132,10 @@ TEST_F(TriggerTest, OneStepSendsEntersThenStaysThenExitsEachByCreationOrder) {
     early->GetTransform().SetPosition({-1.5f, 0, 0});
     other->GetTransform().SetPosition({-1.5f, 0, 0.6f});
     PhysicsStep();
-    EXPECT_EQ(TakeLog(), (Strings{"Zone.Enter(Late)", "Late.Enter(Zone)", "Zone.Enter(Early)", "Early.Enter(Zone)",
-                                  "Zone.Enter(Other)", "Other.Enter(Zone)", "Early.Enter(Other)",
-                                  "Other.Enter(Early)", "Zone.Stay(Stayer)", "Stayer.Stay(Zone)",
-                                  "Zone.Exit(Leaver)", "Leaver.Exit(Zone)"}));
+    EXPECT_EQ(TakeLog(), (Strings{"Zone.Enter(Late)", "Late.Enter(Zone)", "Zone.Enter(Early)",
+                                  "Early.Enter(Zone)", "Zone.Enter(Other)", "Other.Enter(Zone)",
+                                  "Early.Enter(Other)", "Other.Enter(Early)", "Zone.Stay(Stayer)",
+                                  "Stayer.Stay(Zone)", "Zone.Exit(Leaver)", "Leaver.Exit(Zone)"}));
     (void)zone;
     (void)stayer;
 }
@@ -142,9 +144,9 @@ TEST_F(TriggerTest, OneStepSendsEntersThenStaysThenExitsEachByCreationOrder) {
 struct Removal {
     const char* name;
     std::function<void(SceneObject* ball)> act;
-    bool deferred;       // takes effect at the end of the frame
-    bool ownSideHears;   // the ball's other components still hear the exit
-    bool canComeBack;    // undoing it lets the pair enter again
+    bool deferred;      // takes effect at the end of the frame
+    bool ownSideHears;  // the ball's other components still hear the exit
+    bool canComeBack;   // undoing it lets the pair enter again
     std::function<void(SceneObject* ball)> undo;
 };
 
@@ -165,7 +167,8 @@ TEST_P(TriggerRemovalTest, SendsTheExitAtOnceAndNothingAfter) {
         EXPECT_TRUE(TakeLog().empty());
         engine->Step(0.001);  // no physics step; destruction at the frame's end
     }
-    const Strings expected = r.ownSideHears ? Strings{"Zone.Exit(Ball)", "Ball.Exit(Zone)"} : Strings{"Zone.Exit(Ball)"};
+    const Strings expected =
+        r.ownSideHears ? Strings{"Zone.Exit(Ball)", "Ball.Exit(Zone)"} : Strings{"Zone.Exit(Ball)"};
     EXPECT_EQ(TakeLog(), expected);
     PhysicsStep(3);
     EXPECT_TRUE(TakeLog().empty());
@@ -182,18 +185,21 @@ TEST_P(TriggerRemovalTest, SendsTheExitAtOnceAndNothingAfter) {
 INSTANTIATE_TEST_SUITE_P(
     Removals, TriggerRemovalTest,
     ::testing::Values(
-        Removal{"DisableCollider", [](SceneObject* b) { b->GetComponent<Collider>()->SetEnabled(false); }, false,
-                true, true, [](SceneObject* b) { b->GetComponent<Collider>()->SetEnabled(true); }},
+        Removal{"DisableCollider",
+                [](SceneObject* b) { b->GetComponent<Collider>()->SetEnabled(false); }, false, true,
+                true, [](SceneObject* b) { b->GetComponent<Collider>()->SetEnabled(true); }},
         Removal{"DeactivateObject", [](SceneObject* b) { b->SetActive(false); }, false, false, true,
                 [](SceneObject* b) { b->SetActive(true); }},
-        Removal{"DeactivateParent", [](SceneObject* b) { b->GetTransform().Parent()->Owner().SetActive(false); },
-                false, false, true, [](SceneObject* b) { b->GetTransform().Parent()->Owner().SetActive(true); }},
+        Removal{"DeactivateParent",
+                [](SceneObject* b) { b->GetTransform().Parent()->Owner().SetActive(false); }, false,
+                false, true,
+                [](SceneObject* b) { b->GetTransform().Parent()->Owner().SetActive(true); }},
         Removal{"DestroyObject", [](SceneObject* b) { Destroy(b); }, true, false, false, nullptr},
         Removal{"DestroyParentImmediately",
-                [](SceneObject* b) { DestroyImmediate(&b->GetTransform().Parent()->Owner()); }, false, false, false,
-                nullptr},
-        Removal{"DestroyCollider", [](SceneObject* b) { Destroy(b->GetComponent<Collider>()); }, true, true, false,
-                nullptr}),
+                [](SceneObject* b) { DestroyImmediate(&b->GetTransform().Parent()->Owner()); },
+                false, false, false, nullptr},
+        Removal{"DestroyCollider", [](SceneObject* b) { Destroy(b->GetComponent<Collider>()); },
+                true, true, false, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TriggerTest, AHandlerThatEndsThePairLeavesBothSidesBalanced) {
@@ -215,7 +221,8 @@ TEST_F(TriggerTest, AHandlerMayDestroyTheOtherObjectImmediately) {
     Sphere("Ball2", {0.2f, 0, 0}, 0.5f, false);
     Probe(zone).onEnter = [](Collider& other) { DestroyImmediate(&other.Owner()); };
     PhysicsStep();
-    EXPECT_EQ(TakeLog(), (Strings{"Zone.Enter(Ball)", "Zone.Exit(Ball)", "Zone.Enter(Ball2)", "Zone.Exit(Ball2)"}));
+    EXPECT_EQ(TakeLog(), (Strings{"Zone.Enter(Ball)", "Zone.Exit(Ball)", "Zone.Enter(Ball2)",
+                                  "Zone.Exit(Ball2)"}));
     PhysicsStep();
     EXPECT_TRUE(TakeLog().empty());
     EXPECT_EQ(engine->GetService<PhysicsWorld>().ColliderCount(), 1u);
@@ -245,19 +252,20 @@ TEST_P(TriggerPairTest, ReportsOnlyWhatTheMatrixAndTriggersAllow) {
     EXPECT_EQ(Probe(a).stays, c.reports ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, TriggerPairTest,
-                         ::testing::Values(PairCase{"TriggerAndSolid", 0, 0, true, false, false, true},
-                                           PairCase{"SolidAndTrigger", 3, 5, false, true, false, true},
-                                           PairCase{"TwoTriggers", 0, 0, true, true, false, true},
-                                           PairCase{"TwoSolids", 0, 0, false, false, false, false},
-                                           PairCase{"IgnoredLayers", 3, 5, true, false, true, false},
-                                           PairCase{"IgnoredSameLayer", 7, 7, true, true, true, false},
-                                           PairCase{"OtherLayersStillMeet", 3, 4, true, false, false, true},
-                                           PairCase{"Layer31", 31, 0, true, false, false, true},
-                                           PairCase{"IgnoredLayer31", 31, 0, true, false, true, false},
-                                           PairCase{"DualElementsAmongThemselves", 12, 12, true, true, false,
-                                                    false}),  // from content/settings/PhysicsSettings
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, TriggerPairTest,
+    ::testing::Values(PairCase{"TriggerAndSolid", 0, 0, true, false, false, true},
+                      PairCase{"SolidAndTrigger", 3, 5, false, true, false, true},
+                      PairCase{"TwoTriggers", 0, 0, true, true, false, true},
+                      PairCase{"TwoSolids", 0, 0, false, false, false, false},
+                      PairCase{"IgnoredLayers", 3, 5, true, false, true, false},
+                      PairCase{"IgnoredSameLayer", 7, 7, true, true, true, false},
+                      PairCase{"OtherLayersStillMeet", 3, 4, true, false, false, true},
+                      PairCase{"Layer31", 31, 0, true, false, false, true},
+                      PairCase{"IgnoredLayer31", 31, 0, true, false, true, false},
+                      PairCase{"DualElementsAmongThemselves", 12, 12, true, true, false,
+                               false}),  // from content/settings/PhysicsSettings
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TriggerTest, MatrixAndLayerChangesWhileOverlappingExitAndReenter) {
     auto& world = engine->GetService<PhysicsWorld>();
@@ -330,21 +338,38 @@ TEST_P(TriggerScaleTest, AScaledVolumeReachesWhatTheUnscaledOneDoesNot) {
 INSTANTIATE_TEST_SUITE_P(
     Scales, TriggerScaleTest,
     ::testing::Values(
-        ScaleCase{"OwnScale", [](SceneObject* z) { z->GetTransform().SetLocalScale({3, 3, 3}); },
-                  [](SceneObject* z) { z->GetTransform().SetLocalScale({1, 1, 1}); }},
-        ScaleCase{"LargestAxisScalesTheRadius", [](SceneObject* z) { z->GetTransform().SetLocalScale({1, 3, 1}); },
-                  [](SceneObject* z) { z->GetTransform().SetLocalScale({1, 1, 1}); }},
+        ScaleCase{"OwnScale",
+                  [](SceneObject* z) {
+                      z->GetTransform().SetLocalScale({3, 3, 3});
+                  },
+                  [](SceneObject* z) {
+                      z->GetTransform().SetLocalScale({1, 1, 1});
+                  }},
+        ScaleCase{"LargestAxisScalesTheRadius",
+                  [](SceneObject* z) {
+                      z->GetTransform().SetLocalScale({1, 3, 1});
+                  },
+                  [](SceneObject* z) {
+                      z->GetTransform().SetLocalScale({1, 1, 1});
+                  }},
         ScaleCase{"ParentScale",
-                  [](SceneObject* z) { z->GetTransform().Parent()->SetLocalScale({3, 3, 3}); },
-                  [](SceneObject* z) { z->GetTransform().Parent()->SetLocalScale({0.5f, 0.5f, 0.5f}); }},
-        ScaleCase{"RadiusField", [](SceneObject* z) { z->GetComponent<SphereCollider>()->radius = 1.5f; },
+                  [](SceneObject* z) {
+                      z->GetTransform().Parent()->SetLocalScale({3, 3, 3});
+                  },
+                  [](SceneObject* z) {
+                      z->GetTransform().Parent()->SetLocalScale({0.5f, 0.5f, 0.5f});
+                  }},
+        ScaleCase{"RadiusField",
+                  [](SceneObject* z) { z->GetComponent<SphereCollider>()->radius = 1.5f; },
                   [](SceneObject* z) { z->GetComponent<SphereCollider>()->radius = 0.5f; }},
         ScaleCase{"ScaledCenter",
                   [](SceneObject* z) {
                       z->GetComponent<SphereCollider>()->center = {0.4f, 0, 0};
                       z->GetTransform().SetLocalScale({2, 1, 1});  // centre at x 0.8, radius 1
                   },
-                  [](SceneObject* z) { z->GetTransform().SetLocalScale({0.5f, 1, 1}); }}),
+                  [](SceneObject* z) {
+                      z->GetTransform().SetLocalScale({0.5f, 1, 1});
+                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TriggerTest, NonUniformBoxScaleAndRotationShapeTheVolume) {
