@@ -28,23 +28,35 @@ bool Finite(const Vec3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-// Closest solid hit of a sweep, ignoring the body itself, triggers and its own object.
+// Closest solid hit of a sweep, ignoring the body itself, triggers, its own object and
+// surfaces the motion does not move into (a body resting against a wall slides along it).
 struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
     SweepCallback(const PhysicsBody& self, uint32_t mask, const btVector3& from,
                   const btVector3& to)
-        : ClosestConvexResultCallback(from, to), _self(self) {
+        : ClosestConvexResultCallback(from, to), _self(self), _dir((to - from).normalized()) {
         m_collisionFilterGroup = LayerGroup(self.layer);
         m_collisionFilterMask = int(mask);
     }
+    // Before the narrow phase: the body's own object always overlaps the start of the sweep.
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (!ClosestConvexResultCallback::needsCollision(proxy)) return false;
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (o == _self.object.get() || !o->hasContactResponse()) return false;
+        auto* b = static_cast<const PhysicsBody*>(o->getUserPointer());
+        return b && b->owner != _self.owner;
+    }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r,
                              bool normalInWorldSpace) override {
-        const btCollisionObject* o = r.m_hitCollisionObject;
-        if (o == _self.object.get() || !o->hasContactResponse()) return 1;
-        auto* b = static_cast<const PhysicsBody*>(o->getUserPointer());
-        if (!b || b->owner == _self.owner) return 1;
+        // Bullet's hit normal points from the surface toward the swept shape.
+        const btVector3 n =
+            normalInWorldSpace
+                ? r.m_hitNormalLocal
+                : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (n.dot(_dir) > -1e-3f * n.length()) return 1;
         return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
     }
     const PhysicsBody& _self;
+    btVector3 _dir;
 };
 
 // The deepest penetration of the body into a solid, as the push that resolves it.
@@ -52,6 +64,13 @@ struct PenetrationCallback final : btCollisionWorld::ContactResultCallback {
     PenetrationCallback(const PhysicsBody& self, uint32_t mask) : _self(self) {
         m_collisionFilterGroup = LayerGroup(self.layer);
         m_collisionFilterMask = int(mask);
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (!ContactResultCallback::needsCollision(proxy)) return false;
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (!o->hasContactResponse()) return false;
+        auto* b = static_cast<const PhysicsBody*>(o->getUserPointer());
+        return b && b->owner != _self.owner;
     }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                              const btCollisionObjectWrapper* w1, int, int) override {

@@ -70,8 +70,8 @@ struct PairState {
 
 enum class TriggerPhase { Enter, Stay, Exit };
 
-// Only pairs with a trigger, on layers that interact, of different objects, reach the
-// narrow phase; solid-solid contact is the character body's business (sweeps).
+// Only pairs with a trigger, on layers that interact, of different objects, are kept by the
+// broad phase; solid-solid contact is the character body's business (sweeps).
 struct LayerOverlapFilter final : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
 };

@@ -5,6 +5,8 @@
 #include "platform/reflect/TypeBuilder.hpp"
 #include "platform/scene/SceneObject.hpp"
 
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -104,7 +106,6 @@ bool LayerOverlapFilter::needBroadphaseCollision(btBroadphaseProxy* p0,
 
 PhysicsWorld::Impl::Impl() {
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
-    world.setForceUpdateAllAabbs(true);
     pairs.reserve(256);
     enters.reserve(64);
     stays.reserve(256);
@@ -223,20 +224,34 @@ void PhysicsWorld::Impl::ErasePair(
     pairs.erase(it);
 }
 
+namespace {
+// Exact overlap of two volumes: GJK on the shapes' cores, then their margins (a sphere's
+// core is its centre, a capsule's its segment). No penetration depth is needed.
+bool Overlap(const PhysicsBody& x, const PhysicsBody& y) {
+    btGjkEpaSolver2::sResults r;
+    const btTransform& tx = x.object->getWorldTransform();
+    const btTransform& ty = y.object->getWorldTransform();
+    if (btGjkEpaSolver2::Distance(x.shape.get(), tx, y.shape.get(), ty,
+                                  ty.getOrigin() - tx.getOrigin(), r))
+        return r.distance <= x.shape->getMargin() + y.shape->getMargin();
+    return true;  // the cores intersect (or touch so closely that GJK gives up)
+}
+}  // namespace
+
 void PhysicsWorld::Impl::Detect() {
-    world.performDiscreteCollisionDetection();
+    world.computeOverlappingPairs();
     ++stamp;
-    const int manifolds = dispatcher.getNumManifolds();
-    for (int i = 0; i < manifolds; ++i) {
-        const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-        PhysicsBody* b0 = BodyOf(m->getBody0());
-        PhysicsBody* b1 = BodyOf(m->getBody1());
-        if (!b0 || !b1 || (!b0->trigger && !b1->trigger)) continue;
-        if (!(masks[b0->layer & 31] & (uint32_t(1) << (b1->layer & 31)))) continue;
-        bool touching = false;
-        for (int j = 0; j < m->getNumContacts() && !touching; ++j)
-            touching = m->getContactPoint(j).getDistance() <= 0;
-        if (!touching) continue;
+    // The broad phase only keeps pairs the filter accepts: a trigger, layers that
+    // interact, two objects.
+    btBroadphasePairArray& candidates =
+        broadphase.getOverlappingPairCache()->getOverlappingPairArray();
+    for (int i = 0; i < candidates.size(); ++i) {
+        const btBroadphasePair& bp = candidates[i];
+        PhysicsBody* b0 =
+            BodyOf(static_cast<const btCollisionObject*>(bp.m_pProxy0->m_clientObject));
+        PhysicsBody* b1 =
+            BodyOf(static_cast<const btCollisionObject*>(bp.m_pProxy1->m_clientObject));
+        if (!b0 || !b1 || !Overlap(*b0, *b1)) continue;
         const PairKey key = KeyOf(*b0, *b1);
         auto [it, inserted] = pairs.try_emplace(key);
         PairState& p = it->second;
@@ -249,11 +264,7 @@ void PhysicsWorld::Impl::Detect() {
             ++b0->pairCount;
             ++b1->pairCount;
         }
-        if (p.stamp != stamp) {
-            p.stamp = stamp;
-            p.count = 0;
-        }
-        ++p.count;
+        p.stamp = stamp;
     }
 
     enters.clear();

@@ -4,8 +4,9 @@
 // transforms reach Bullet, overlaps are found, and trigger notifications go out in a fixed
 // order: enters, then stays, then exits; within each, by the creation order of the older
 // collider of the pair, then of the younger. For one pair the older collider's object hears
-// first. Each pair of colliders is tracked by their handles with a count of touching
-// contact manifolds: enter when it rises from zero, exit when it falls to zero.
+// first. Each collider is one convex shape; a pair of colliders is tracked by their two
+// handles: enter on the first step they touch, exit on the first step they do not (or at
+// once when either leaves the world), and each side hears an exit only after its enter.
 //
 // Layers 0-31: a collider's layer is its object's layer. Two colliders interact only when
 // the layer matrix lets their layers collide; colliders on one object never pair. The
