@@ -63,7 +63,6 @@ struct PairState {
     uint64_t orderA = 0;
     uint64_t orderB = 0;
     uint64_t stamp = 0;     // the step that last saw the pair touching
-    int count = 0;          // touching manifolds in that step
     bool enteredA = false;  // enter sent to the older collider's object
     bool enteredB = false;  // ... and to the younger's
 };

@@ -353,9 +353,15 @@ PhysicsWorld::PhysicsWorld() : _impl(std::make_unique<Impl>()) {
     std::fill(std::begin(_masks), std::end(_masks), ~uint32_t(0));
     _impl->masks = _masks;
     Engine& engine = Engine::Current();
-    if (auto* s =
-            dynamic_cast<PhysicsSettings*>(Assets::SettingsUntyped("PhysicsSettings", false))) {
-        _gravity = s->gravity;
+    SettingsAsset* asset = Assets::SettingsUntyped("PhysicsSettings", false);
+    auto* s = dynamic_cast<PhysicsSettings*>(asset);
+    if (asset && !s)
+        Log::Warning("Settings asset PhysicsSettings is not a PhysicsSettings; using the defaults");
+    if (s) {
+        if (std::isfinite(s->gravity))
+            _gravity = s->gravity;
+        else
+            Log::Warning("PhysicsSettings: gravity is not a finite number; using 9.81");
         _layerNames = s->layerNames;
         if (_layerNames.size() > size_t(LAYER_COUNT)) _layerNames.resize(LAYER_COUNT);
         for (const LayerPair& p : s->ignoredLayerPairs) {
@@ -406,6 +412,10 @@ void PhysicsWorld::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
         _masks[layerB] |= uint32_t(1) << layerA;
     }
     RebuildFilters();
+}
+
+void PhysicsWorld::SetGravity(float gravity) {
+    if (std::isfinite(gravity)) _gravity = gravity;
 }
 
 uint32_t PhysicsWorld::CollisionMask(int layer) const {

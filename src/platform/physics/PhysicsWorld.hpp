@@ -63,7 +63,7 @@ public:
     int NameToLayer(std::string_view name) const;  // -1 when no layer has that name
     std::string LayerToName(int layer) const;      // "" for unnamed layers
     float Gravity() const { return _gravity; }
-    void SetGravity(float gravity) { _gravity = gravity; }
+    void SetGravity(float gravity);  // ignored unless finite
 
     // --- stepping ---
     // One physics step: sync, overlap detection, notifications (the FixedStep system).
