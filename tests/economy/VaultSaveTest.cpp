@@ -1,5 +1,6 @@
 #include "economy/VaultFixture.hpp"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -172,20 +173,30 @@ TEST_F(VaultSaveTest, KilledWhileSavingLeavesAReadableFile) {
     Account* account = Vault::OpenAccount("player");
     account->Gain(gold, 1);
     std::mt19937 random(7);
-    std::uniform_int_distribution<int> waitUs(500, 20000);
+    std::uniform_int_distribution<int> waitUs(0, 8000);
     float last = 1;
-    int advanced = 0;
     constexpr int ROUNDS = 40;
     for (int round = 0; round < ROUNDS; ++round) {
         account->currencies[0] = last;  // continue from what the file holds
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            // Each write holds the next whole number.
+            // Each write holds the next whole number; the parent hears of the first one.
+            close(ready[0]);
+            account->Gain(gold, 1);
+            [[maybe_unused]] const ssize_t n = write(ready[1], "w", 1);
             for (int i = 0; i < 1000000; ++i)
                 account->Gain(gold, 1);
             _exit(0);
         }
+        close(ready[1]);
+        pollfd p{ready[0], POLLIN, 0};
+        const int wrote = poll(&p, 1, 30000);
+        close(ready[0]);
+        if (wrote != 1) kill(child, SIGKILL);
+        ASSERT_EQ(wrote, 1) << "the child never wrote";
         std::this_thread::sleep_for(std::chrono::microseconds(waitUs(random)));
         ASSERT_EQ(kill(child, SIGKILL), 0);
         int status = 0;
@@ -204,12 +215,10 @@ TEST_F(VaultSaveTest, KilledWhileSavingLeavesAReadableFile) {
         EXPECT_EQ(log.Count(LogLevel::Error), 0u);
         ASSERT_EQ(record->accounts.size(), 1u);
         const float now = record->accounts[0]->currencies.at(0);
-        EXPECT_GE(now, last) << "round " << round;
+        EXPECT_GT(now, last) << "round " << round;  // at least the child's first write
         EXPECT_EQ(now, std::floor(now)) << "round " << round;
-        if (now > last) ++advanced;
         last = now;
     }
-    EXPECT_GT(advanced, ROUNDS / 4);  // children got writes done before most kills
 }
 
 }  // namespace
