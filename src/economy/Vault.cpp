@@ -1,13 +1,11 @@
 #include "economy/Vault.hpp"
 
 #include "platform/app/Application.hpp"
-#include "platform/json/Json.hpp"
 #include "platform/log/Log.hpp"
 #include "platform/reflect/TypeBuilder.hpp"
 #include "platform/scene/Engine.hpp"
 #include "platform/scene/SceneObject.hpp"
 #include "platform/scene/Time.hpp"
-#include "platform/storage/Storage.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -162,47 +160,6 @@ std::string Compose(const std::string& pattern, const std::string* args, size_t 
 }  // namespace
 
 // --- VaultSaveData ---------------------------------------------------------------------
-
-std::unique_ptr<VaultSaveData> VaultSaveData::Create(std::string saveName) {
-    auto d = std::make_unique<VaultSaveData>();
-    d->_name = std::move(saveName);
-    return d;
-}
-
-std::string VaultSaveData::FilePath() const {
-    return ih::Storage::JoinPath(ih::Storage::DataDir(), _name + "." + FILE_EXTENSION);
-}
-
-bool VaultSaveData::Save() {
-    return ih::Storage::WriteFileAtomic(FilePath(), ih::DumpJson(ih::ToJson(*this)));
-}
-
-bool VaultSaveData::Load() {
-    const std::string path = FilePath();
-    if (!ih::Storage::FileExists(path)) {
-        ResetData();
-        return false;
-    }
-    std::string text, error;
-    ih::Json json;
-    if (!ih::Storage::ReadFile(path, text)) {
-        error = "the file cannot be read";
-    } else if (!ih::ParseJson(text, json, error)) {
-    } else if (!json.is_object()) {
-        error = std::string("expected an object, found ") + ih::JsonKindName(json);
-    } else {
-        ih::JsonReader reader(path);
-        if (ih::FromJson(*this, json, reader)) {
-            OnAfterLoad();
-            return true;
-        }
-        error = reader.Error();
-    }
-    ih::Log::Error("[Save] Error, fail to load file at " + path);
-    if (!error.empty()) ih::Log::Warning("[Save] " + error);
-    ResetData();
-    return false;
-}
 
 void VaultSaveData::ResetData() {
     accounts.clear();

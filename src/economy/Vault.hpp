@@ -14,6 +14,7 @@
 
 #include "economy/Account.hpp"
 #include "economy/Currency.hpp"
+#include "persistence/SaveData.hpp"
 #include "platform/routine/Routine.hpp"
 #include "platform/scene/Component.hpp"
 
@@ -25,27 +26,14 @@
 namespace PallimorTools::Vault {
 
 // The vault's save record: every account, in opening order.
-class VaultSaveData {
-    IH_RECORD(VaultSaveData)
-
-    static constexpr const char* FILE_EXTENSION = "save";
+class VaultSaveData final : public PallimorTools::Core::Save::SaveData<VaultSaveData> {
+    IH_CLASS(VaultSaveData, PallimorTools::Core::Save::SaveData<VaultSaveData>)
 
     std::vector<std::unique_ptr<Account>> accounts;
 
-    // A record kept at "<data folder>/<saveName>.save".
-    static std::unique_ptr<VaultSaveData> Create(std::string saveName);
-    std::string FilePath() const;
-    // Atomic write; false (with the storage's error line) when it failed.
-    bool Save();
-    // False when the file is missing (no message) or unreadable (an error line); the record
-    // then holds its defaults.
-    bool Load();
-    // No accounts.
-    void ResetData();
-
-private:
-    void OnAfterLoad();
-    std::string _name;
+    void ResetData() override;  // no accounts
+    // Amounts that are negative or not finite read as 0, with a warning.
+    void OnAfterLoad() override;
 };
 
 class Vault final : public ih::Component {

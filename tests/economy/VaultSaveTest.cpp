@@ -34,8 +34,7 @@ TEST_P(VaultLoadTest, ReadsWhatItCanAndNeverCrashes) {
     const std::string errorLine = "[Save] Error, fail to load file at " + SavePath();
     EXPECT_EQ(log.Contains(LogLevel::Error, errorLine), !c.loads);
     EXPECT_EQ(log.Count(LogLevel::Error), c.loads ? 0u : 1u);
-    EXPECT_EQ(log.Count(LogLevel::Warning),
-              c.loads ? c.warnings : 1u);  // bad files: one line of detail
+    EXPECT_EQ(log.Count(LogLevel::Warning), c.loads ? c.warnings : 0u);
     ASSERT_TRUE(Vault::IsInitialized());
     Account* found = nullptr;
     const bool has = Vault::TryGetAccount("player", found);
