@@ -7,8 +7,10 @@
 //
 // A RectTransform beside an object's Transform holds anchors, pivot, size delta and
 // anchored position. The UI layout (each frame, before rendering) writes the resulting
-// local position into the Transform and keeps the computed rectangle; the Transform's
-// rotation and scale stay the object's own (animations scale and spin around the pivot).
+// local position into the Transform; the Transform's rotation and scale stay the object's
+// own (animations scale and spin around the pivot). Moving the Transform of a UI element
+// directly (tweens, setting its world position) works too: the next layout turns the
+// move into a change of the anchored position.
 #pragma once
 
 #include "platform/reflect/Enum.hpp"
@@ -124,6 +126,13 @@ class RectTransform : public Component {
     bool ContainsScreenPoint(const Vec2& screen) const;
     // The parent's RectTransform, if any.
     RectTransform* ParentRect() const;
+
+private:
+    friend class UiSystem;
+    // The local position the layout last wrote: a Transform moved since (a tween, a
+    // world-position set) moves the anchored position by as much.
+    Vec2 _laidPosition{0, 0};
+    bool _laid = false;
 };
 
 // Layout of one rectangle inside its parent's rectangle (both relative to their pivots):

@@ -169,13 +169,16 @@ void UiSystem::Visit(SceneObject& o, const UiRect& parentRect, Context ctx, bool
             ctx.group = uint32_t(_groups.size() - 1);
             _needsSort = true;
         }
-        if (const RectTransform* rt = o.GetComponent<RectTransform>()) {
+        if (RectTransform* rt = o.GetComponent<RectTransform>()) {
+            Transform& t = o.GetTransform();
+            const Vec3 lp = t.LocalPosition();
+            if (rt->_laid && (lp.x != rt->_laidPosition.x || lp.y != rt->_laidPosition.y))
+                rt->anchoredPosition += Vec2(lp) - rt->_laidPosition;
             Vec2 position;
             ComputeRectLayout(*rt, parentRect, position, rect);
-            Transform& t = o.GetTransform();
-            const Vec3& lp = t.LocalPosition();
-            if (std::fabs(lp.x - position.x) > 1e-5f || std::fabs(lp.y - position.y) > 1e-5f)
-                t.SetLocalPosition(Vec3(position, lp.z));
+            if (lp.x != position.x || lp.y != position.y) t.SetLocalPosition(Vec3(position, lp.z));
+            rt->_laidPosition = position;
+            rt->_laid = true;
         }
     }
     UiResources& res = Resources();
