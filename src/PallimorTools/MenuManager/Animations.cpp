@@ -597,9 +597,17 @@ std::shared_ptr<AnimationSequence> AnimationService::Play(
     return sequence;
 }
 
+namespace {
+// At shutdown the settings assets are gone before the scene: nothing is stopped or posed.
+bool ShuttingDown() {
+    ih::Engine* e = ih::Engine::TryCurrent();
+    return !e || e->IsQuitting();
+}
+}  // namespace
+
 void AnimationService::Stop(ih::RectTransform* rt) {
     AnimationService* s = _instance.Get();
-    if (!rt || !s) return;
+    if (!rt || !s || ShuttingDown()) return;
     auto it = s->_animationInstances.find(rt->GetHandle().Packed());
     if (it == s->_animationInstances.end()) return;
     std::shared_ptr<AnimationInstance> instance = it->second;
@@ -613,7 +621,7 @@ void AnimationService::Stop(const std::shared_ptr<AnimationInstance>& instance) 
 
 void AnimationService::StopAllAnimations() {
     AnimationService* s = _instance.Get();
-    if (!s) return;
+    if (!s || ShuttingDown()) return;
     // Stopping removes entries: walk a copy.
     std::vector<std::shared_ptr<AnimationInstance>> all;
     for (auto& [key, instance] : s->_animationInstances)

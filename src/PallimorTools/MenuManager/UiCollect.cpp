@@ -188,9 +188,10 @@ void UiCollect::TakeBack(UiCollectObject* icon) {
 }
 
 void UiCollect::OnDisable() {
-    // Icons in flight go back to the pool at once.
+    // Icons in flight go back to the pool at once (at shutdown they simply go).
     std::vector<ih::Ref<UiCollectObject>> flying;
     flying.swap(_movingObjects);
+    if (ih::Engine* e = ih::Engine::TryCurrent(); !e || e->IsQuitting()) return;
     for (const ih::Ref<UiCollectObject>& r : flying)
         if (UiCollectObject* icon = r.Get()) TakeBack(icon);
 }

@@ -134,8 +134,10 @@ void ComputeRectLayout(const RectTransform& rt, const UiRect& parent, Vec2& loca
 }
 
 RectTransform* RectTransform::ParentRect() const {
-    const Transform* p = GetTransform().Parent();
-    return p ? p->Owner().GetComponent<RectTransform>() : nullptr;
+    // Objects without a rectangle in between pass their parent's rectangle through.
+    for (const Transform* p = GetTransform().Parent(); p; p = p->Parent())
+        if (RectTransform* rt = p->Owner().GetComponent<RectTransform>()) return rt;
+    return nullptr;
 }
 
 UiRect RectTransform::rect() const {
@@ -151,6 +153,18 @@ UiRect RectTransform::rect() const {
     UiRect r;
     ComputeRectLayout(*this, parentRect, position, r);
     return r;
+}
+
+void RectTransform::Awake() {
+    const RectTransform* parent = ParentRect();
+    if (!parent) return;  // a root: its canvas places it
+    Vec2 position;
+    UiRect r;
+    ComputeRectLayout(*this, parent->rect(), position, r);
+    Transform& t = GetTransform();
+    t.SetLocalPosition(Vec3(position, t.LocalPosition().z));
+    _laidPosition = position;
+    _laid = true;
 }
 
 void RectTransform::SetOffsetMin(const Vec2& v) {

@@ -124,8 +124,12 @@ class RectTransform : public Component {
     UiRect WorldRect() const;
     // Whether a screen point falls inside the (possibly rotated) rectangle.
     bool ContainsScreenPoint(const Vec2& screen) const;
-    // The parent's RectTransform, if any.
+    // The nearest RectTransform above (objects without one pass their parent's through).
     RectTransform* ParentRect() const;
+
+    // Places the Transform where the layout will, so moves made before the first layout
+    // (a pooled icon set at a world position) count as moves.
+    void Awake() override;
 
 private:
     friend class UiSystem;
