@@ -2,6 +2,7 @@
 #include "platform/app/Application.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/scene/Instantiate.hpp"
+#include "platform/storage/Storage.hpp"
 
 namespace ih::test {
 namespace {
@@ -345,6 +346,37 @@ TEST_F(MenuManagerTest, ANonPersistentManagerLivesInTheActiveScene) {
     EXPECT_EQ(manager->Owner().GetScene(), engine->Scenes().ActiveScene());
     MakeManager({});
     EXPECT_EQ(manager->Owner().GetScene(), &engine->Scenes().Persistent());
+}
+
+}  // namespace
+}  // namespace ih::test
+
+namespace ih::test {
+namespace {
+
+using PallimorTools::Menus::MenuTags;
+
+class MenuTagsTest : public MenuTest {};
+
+TEST_F(MenuTagsTest, TagStoreFileRoundTripsAndTakesPrecedence) {
+    MakeManager({}, [](MenuManager& m) { m._menusTags = {"Authored"}; });
+    EXPECT_EQ(manager->MenusTags(), std::vector<std::string>{"Authored"});
+    manager->_menusTags.clear();
+    EXPECT_EQ(manager->MenusTags(), MenuManager::DefaultMenusTags);
+    EXPECT_FALSE(MenuTags::Exists());
+    MenuTags::Create({"Hud", "Shop"});
+    std::string text;
+    ASSERT_TRUE(Storage::ReadFile(MenuTags::SaveMenuTagsPath(), text));
+    EXPECT_EQ(text, "Hud\nShop\n");
+    EXPECT_NE(MenuTags::SaveMenuTagsPath().find("/PallimorTools/MenuManager/Tags.txt"),
+              std::string::npos);
+    EXPECT_EQ(manager->MenusTags(), (std::vector<std::string>{"Hud", "Shop"}));
+    // A later run reads the file back; without one the defaults are written.
+    MenuTags* loaded = MenuTags::CreateFromLoad({"Ignored"});
+    EXPECT_EQ(loaded->Tags, (std::vector<std::string>{"Hud", "Shop"}));
+    Storage::RemoveFile(MenuTags::SaveMenuTagsPath());
+    EXPECT_EQ(MenuTags::CreateFromLoad({"Fresh"})->Tags, std::vector<std::string>{"Fresh"});
+    EXPECT_TRUE(Storage::FileExists(MenuTags::SaveMenuTagsPath()));
 }
 
 }  // namespace

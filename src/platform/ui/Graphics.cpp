@@ -90,7 +90,9 @@ void RadialFill(UiQuadWriter& w, const UiRect& r, const Vec4& uv, const Color& c
         if (d < 0) d += 2.0f * math::PI;
         if (d > 1e-5f && d < sweep - 1e-5f) turns[nt++] = d;
     }
-    std::sort(turns, turns + nt);
+    for (int i = 1; i < nt; ++i)  // at most four: insertion order
+        for (int j = i; j > 0 && turns[j - 1] > turns[j]; --j)
+            std::swap(turns[j - 1], turns[j]);
     for (int i = 0; i < nt; ++i)
         stops[n++] = turns[i];
     stops[n++] = sweep;

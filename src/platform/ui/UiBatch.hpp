@@ -57,6 +57,8 @@ private:
     Mat4 _m{1.0f};
     float _alpha = 1;
     Color _tint = Color::White();
+    Color _lastColor = Color(-1, -1, -1, -1);
+    uint32_t _lastPacked = 0;
 };
 
 }  // namespace ih

@@ -146,30 +146,71 @@ void UiSystem::LayoutCanvas(Canvas& canvas, uint32_t sequence) {
     Visit(o, root, ctx, true, root);
 }
 
+UiSystem::Role UiSystem::RoleOf(Component& c) {
+    const TypeInfo* type = &c.GetType();
+    if (auto it = _roles.find(type); it != _roles.end()) return it->second;
+    Role r = Role::None;
+    if (dynamic_cast<RectTransform*>(&c))
+        r = Role::Rect;
+    else if (dynamic_cast<CanvasGroup*>(&c))
+        r = Role::Group;
+    else if (dynamic_cast<Canvas*>(&c))
+        r = Role::Canvas;
+    else if (dynamic_cast<Button*>(&c))
+        r = Role::Button;
+    else if (dynamic_cast<LayoutGroup*>(&c))
+        r = Role::Layout;
+    else if (dynamic_cast<Graphic*>(&c))
+        r = Role::Graphic;
+    _roles.emplace(type, r);
+    return r;
+}
+
 void UiSystem::Visit(SceneObject& o, const UiRect& parentRect, Context ctx, bool isRoot,
                      const UiRect& rootRect) {
     if (!o.ActiveInHierarchy()) return;
-    if (const CanvasGroup* g = o.GetComponent<CanvasGroup>(); g && g->IsEnabled()) {
-        if (g->ignoreParentGroups) {
-            ctx.alpha = g->alpha;
-            ctx.interactable = g->interactable;
-            ctx.blocks = g->blocksRaycasts;
+    // One pass over the components sorts out what the UI needs of them.
+    constexpr size_t MAX_SEEN = 16;
+    std::pair<Component*, Role> seen[MAX_SEEN];
+    size_t count = 0;
+    CanvasGroup* group = nullptr;
+    Canvas* nested = nullptr;
+    RectTransform* rt = nullptr;
+    for (const auto& c : o.Components()) {
+        const Role role = RoleOf(*c);
+        if (role == Role::None) continue;
+        if (role == Role::Rect) {
+            rt = static_cast<RectTransform*>(c.get());
+            continue;
+        }
+        if (!c->IsEnabled()) continue;
+        if (role == Role::Group && !group)
+            group = static_cast<CanvasGroup*>(c.get());
+        else if (role == Role::Canvas && !nested)
+            nested = static_cast<Canvas*>(c.get());
+        else if (count < MAX_SEEN)
+            seen[count++] = {c.get(), role};
+    }
+    if (group) {
+        if (group->ignoreParentGroups) {
+            ctx.alpha = group->alpha;
+            ctx.interactable = group->interactable;
+            ctx.blocks = group->blocksRaycasts;
         } else {
-            ctx.alpha *= g->alpha;
-            ctx.interactable = ctx.interactable && g->interactable;
-            ctx.blocks = ctx.blocks && g->blocksRaycasts;
+            ctx.alpha *= group->alpha;
+            ctx.interactable = ctx.interactable && group->interactable;
+            ctx.blocks = ctx.blocks && group->blocksRaycasts;
         }
     }
     UiRect rect = isRoot ? rootRect : parentRect;
     if (!isRoot) {
-        if (const Canvas* nested = o.GetComponent<Canvas>();
-            nested && nested->IsEnabled() && nested->overrideSorting) {
+        if (nested && nested->overrideSorting) {
             _groups.push_back({_groups[ctx.group].category, nested->sortingOrder,
                                uint32_t(_groups.size()) + 100000});
             ctx.group = uint32_t(_groups.size() - 1);
             _needsSort = true;
         }
-        if (RectTransform* rt = o.GetComponent<RectTransform>()) {
+        if (rt) {
             Transform& t = o.GetTransform();
             const Vec3 lp = t.LocalPosition();
             if (rt->_laid && (lp.x != rt->_laidPosition.x || lp.y != rt->_laidPosition.y))
@@ -182,33 +223,44 @@ void UiSystem::Visit(SceneObject& o, const UiRect& parentRect, Context ctx, bool
         }
     }
     UiResources& res = Resources();
-    for (const auto& c : o.Components()) {
-        if (!c->IsEnabled()) continue;
-        Component* comp = c.get();
-        if (auto* b = dynamic_cast<Button*>(comp)) {
-            if (Graphic* target = b->TargetGraphic()) target->SetTint(b->StateColor());
-        } else if (auto* lg = dynamic_cast<LayoutGroup*>(comp)) {
-            _childScratch.clear();
-            const Transform& t = o.GetTransform();
-            for (size_t i = 0; i < t.ChildCount(); ++i) {
-                SceneObject& child = t.GetChild(i).Owner();
-                if (!child.ActiveSelf()) continue;
-                if (auto* crt = child.GetComponent<RectTransform>()) _childScratch.push_back(crt);
+    for (size_t k = 0; k < count; ++k) {
+        Component* comp = seen[k].first;
+        switch (seen[k].second) {
+            case Role::Button: {
+                auto* b = static_cast<Button*>(comp);
+                if (Graphic* target = b->TargetGraphic()) target->SetTint(b->StateColor());
+                break;
             }
-            lg->Arrange(rect, _childScratch);
-        } else if (auto* gr = dynamic_cast<Graphic*>(comp)) {
-            gr->OnLayout(rect, res);
-            DrawItem item;
-            item.graphic = gr;
-            item.rect = rect;
-            item.alpha = ctx.alpha;
-            item.pixelScale = ctx.pixelScale;
-            item.group = ctx.group;
-            item.space = ctx.space;
-            item.visible = ctx.visible;
-            item.hittable =
-                gr->raycastTarget && ctx.blocks && ctx.visible && ctx.space == UiSpace::Screen;
-            _items.push_back(item);
+            case Role::Layout: {
+                _childScratch.clear();
+                const Transform& t = o.GetTransform();
+                for (size_t i = 0; i < t.ChildCount(); ++i) {
+                    SceneObject& child = t.GetChild(i).Owner();
+                    if (!child.ActiveSelf()) continue;
+                    if (auto* crt = child.GetComponent<RectTransform>())
+                        _childScratch.push_back(crt);
+                }
+                static_cast<LayoutGroup*>(comp)->Arrange(rect, _childScratch);
+                break;
+            }
+            case Role::Graphic: {
+                auto* gr = static_cast<Graphic*>(comp);
+                gr->OnLayout(rect, res);
+                DrawItem item;
+                item.graphic = gr;
+                item.rect = rect;
+                item.alpha = ctx.alpha;
+                item.pixelScale = ctx.pixelScale;
+                item.group = ctx.group;
+                item.space = ctx.space;
+                item.visible = ctx.visible;
+                item.hittable =
+                    gr->raycastTarget && ctx.blocks && ctx.visible && ctx.space == UiSpace::Screen;
+                _items.push_back(item);
+                break;
+            }
+            default:
+                break;
         }
     }
     const Transform& t = o.GetTransform();

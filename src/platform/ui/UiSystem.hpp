@@ -12,6 +12,7 @@
 
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace ih {
@@ -108,6 +109,9 @@ private:
         float pixelScale;
     };
 
+    enum class Role : uint8_t { None, Rect, Group, Canvas, Button, Layout, Graphic };
+    // What a component is to the UI, cached by class.
+    Role RoleOf(Component& c);
     void LayoutCanvas(Canvas& canvas, uint32_t sequence);
     void Visit(SceneObject& object, const UiRect& parentRect, Context ctx, bool isRoot,
                const UiRect& rootRect);
@@ -117,6 +121,7 @@ private:
     std::vector<DrawItem> _items;
     std::vector<Group> _groups;
     std::vector<uint32_t> _groupOrder, _groupRank;
+    std::unordered_map<const TypeInfo*, Role> _roles;
     std::vector<RectTransform*> _childScratch;
     int64_t _layoutFrame = -1;
     bool _needsSort = false;
