@@ -295,13 +295,19 @@ TEST_F(MenuUtilsTest, MenuButtonAnimatesAndRaisesClicked) {
     Ui::PointerDown(0, {540, 960});
     Ui::PointerUp(0, {540, 960});
     EXPECT_EQ(clicked, 1);
+    EXPECT_EQ(HapticFeedback::PlayCount(HapticPreset::LightImpact), 1);
     EXPECT_EQ(AnimationService::InstancesPlayingSetting(&press).size(), 1u);
     EXPECT_TRUE(AnimationService::IsAnimated(rt));
+    button._clickHaptic = HapticPreset::None;
+    Ui::PointerDown(0, {540, 960});
+    Ui::PointerUp(0, {540, 960});
+    EXPECT_EQ(clicked, 2);
+    EXPECT_EQ(HapticFeedback::PlayCount(), 1);
     button.SetInteractable(false);
     EXPECT_FALSE(button.IsInteractable());
     Ui::PointerDown(0, {540, 960});
     Ui::PointerUp(0, {540, 960});
-    EXPECT_EQ(clicked, 1);
+    EXPECT_EQ(clicked, 2);
 }
 
 }  // namespace

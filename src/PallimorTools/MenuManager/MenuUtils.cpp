@@ -51,7 +51,8 @@ void MenuButton::Awake() {
 
 void MenuButton::OnClick() {
     if (_clickAnimation) Animations::AnimationService::Play(Rect(), _clickAnimation);
-    // Haptics and particle effects are not part of the platform yet; the preset is kept.
+    if (_clickHaptic != ih::HapticPreset::None) ih::HapticFeedback::Play(_clickHaptic);
+    // The platform has no particle effects yet: a button has none to play.
     Clicked.Invoke();
 }
 

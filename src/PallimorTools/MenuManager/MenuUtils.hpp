@@ -3,6 +3,7 @@
 #pragma once
 
 #include "PallimorTools/MenuManager/Animations.hpp"
+#include "platform/haptics/Haptics.hpp"
 #include "platform/ui/Graphics.hpp"
 
 #include <deque>
@@ -17,13 +18,10 @@ namespace PallimorTools::Menus::Utils {
 class MenuButton : public ih::Component {
     IH_CLASS(MenuButton, ih::Component)
 
-    static constexpr int HAPTIC_NONE = -1;
-    static constexpr int HAPTIC_LIGHT_IMPACT = 0;
-
     Animations::AnimationSettings* _enableAnimation = nullptr;
     Animations::AnimationSettings* _activeAnimation = nullptr;  // after the enable animation
     Animations::AnimationSettings* _clickAnimation = nullptr;
-    int _clickHaptic = HAPTIC_LIGHT_IMPACT;  // haptic preset; −1: none
+    ih::HapticPreset _clickHaptic = ih::HapticPreset::LightImpact;  // None (−1): no feedback
 
     ih::Event<> Clicked;
 

@@ -20,7 +20,11 @@ void UiQuadWriter::Quad(const Vec2 pos[4], const Vec2 uv[4], const Color& color,
     const Color c(color.r * _tint.r, color.g * _tint.g, color.b * _tint.b,
                   color.a * _tint.a * _alpha);
     if (c.a <= 0.0f) return;
-    const uint32_t packed = PackColor(c);
+    if (!(c == _lastColor)) {  // runs of one colour (text) pack once
+        _lastColor = c;
+        _lastPacked = PackColor(c);
+    }
+    const uint32_t packed = _lastPacked;
     const uint32_t quad = uint32_t(_out.vertices.size() / 4);
     if (!_out.commands.empty() && _out.commands.back().space == _space &&
         _out.commands.back().page == page) {
@@ -28,16 +32,19 @@ void UiQuadWriter::Quad(const Vec2 pos[4], const Vec2 uv[4], const Color& color,
     } else {
         _out.commands.push_back({_space, uint16_t(page), quad, 1});
     }
+    const size_t first = _out.vertices.size();
+    _out.vertices.resize(first + 4);
+    UiVertex* v = &_out.vertices[first];
     for (int i = 0; i < 4; ++i) {
         const Vec2& p = pos[i];
-        Vec3 w;
         if (_space == UiSpace::Screen) {
-            w = Vec3(_m[0][0] * p.x + _m[1][0] * p.y + _m[3][0],
-                     _m[0][1] * p.x + _m[1][1] * p.y + _m[3][1], 0);
+            v[i].position = Vec3(_m[0][0] * p.x + _m[1][0] * p.y + _m[3][0],
+                                 _m[0][1] * p.x + _m[1][1] * p.y + _m[3][1], 0);
         } else {
-            w = Vec3(_m * Vec4(p, 0, 1));
+            v[i].position = Vec3(_m * Vec4(p, 0, 1));
         }
-        _out.vertices.push_back({w, uv[i], packed});
+        v[i].uv = uv[i];
+        v[i].color = packed;
     }
 }
 

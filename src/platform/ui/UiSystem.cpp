@@ -2,6 +2,7 @@
 
 #include "platform/app/Application.hpp"
 #include "platform/assets/Assets.hpp"
+#include "platform/input/Input.hpp"
 #include "platform/log/Log.hpp"
 #include "platform/storage/Storage.hpp"
 #include "platform/ui/Canvas.hpp"
@@ -55,6 +56,26 @@ UiSystem::UiSystem() {
     _items.reserve(256);
     _layoutSystem =
         Engine::Current().AddSystem(FramePhase::LateFrame, 1000, [this](float) { Layout(); });
+    // The touch layer asks the UI what is under a finger and passes finger transitions on.
+    _inputHitTest = Input::AddUiHitTest([this](Vec2 p) -> SceneObject* {
+        Graphic* g = HitTest(p);
+        return g ? &g->Owner() : nullptr;
+    });
+    _inputPointer = Input::UiPointer().Subscribe([this](const UiPointerEvent& e) {
+        switch (e.phase) {
+            case UiPointerPhase::Down:
+                PointerDown(e.fingerId, e.position);
+                break;
+            case UiPointerPhase::Up:
+                PointerUp(e.fingerId, e.position);
+                break;
+            case UiPointerPhase::Cancel:
+                PointerCancel(e.fingerId);
+                break;
+            case UiPointerPhase::Move:
+                break;
+        }
+    });
 }
 
 UiSystem::~UiSystem() = default;

@@ -1,5 +1,7 @@
 // The UI of one engine: layout of every canvas each frame (FramePhase::LateFrame, headless
-// too), the draw list, batching for the renderer, the hit test and button presses.
+// too), the draw list, batching for the renderer, the hit test and button presses. It
+// registers its hit test with the input layer and takes the input layer's pointer events
+// (Input::UiPointer) as button presses.
 //
 // Canvases register while enabled. Resources (the default font and the sprite atlas) load
 // on first use; a missing font file or sprite image is a fatal content error.
@@ -135,6 +137,8 @@ private:
     UiResources _resources;
     bool _resourcesTried = false;
     Subscription _layoutSystem;
+    Subscription _inputHitTest;
+    Subscription _inputPointer;
 };
 
 }  // namespace ih

@@ -1,3 +1,4 @@
+#include "platform/input/Input.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/ui/Ui.hpp"
 #include "platform/ui/UiTestSupport.hpp"
@@ -182,6 +183,30 @@ TEST_F(UiButtonTest, DisabledButtonsAndBlockedTouchesDoNotClick) {
     blocker->SetActive(false);
     press();
     EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(UiButtonTest, TheInputLayerAsksTheHitTestAndItsTouchesClick) {
+    SceneObject* canvas = MakeCanvas("Menu");
+    int clicks = 0;
+    MakeButton(canvas, "Ok", {0, 0}, clicks);
+    EXPECT_TRUE(Input::IsOverUi(center));
+    ASSERT_NE(Input::UiElementAt(center), nullptr);
+    EXPECT_EQ(Input::UiElementAt(center)->Name(), "Ok");
+    EXPECT_FALSE(Input::IsOverUi({5, 5}));
+    Input::InjectTouch(0, TouchPhase::Began, center);
+    Step();
+    EXPECT_EQ(clicks, 0);
+    Input::InjectTouch(0, TouchPhase::Ended, center + Vec2(20, 0));
+    Step(2);
+    EXPECT_EQ(clicks, 1);
+    // A finger that slides off the button before lifting does not click.
+    Input::InjectTouch(0, TouchPhase::Began, center);
+    Step();
+    Input::InjectTouch(0, TouchPhase::Moved, center + Vec2(0, 400));
+    Step();
+    Input::InjectTouch(0, TouchPhase::Ended, center + Vec2(0, 400));
+    Step(2);
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(UiButtonTest, StateTintsTheTargetGraphic) {
