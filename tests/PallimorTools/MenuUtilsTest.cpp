@@ -17,8 +17,8 @@ TEST(UiCollectData, ObjectsCountMapsTheCurrencyRangeOntoTheIconRange) {
                                            {5000, 100}, {-3, 10}, {257.5f, 32}, {109, 19}};
     for (auto [currency, icons] : cases)
         EXPECT_EQ(data.GetObjectsCount(currency), icons) << currency;
-    data._collectObjectsAmount = Vec2(1, 2);
-    data._currencyAmount = Vec2(0, 2);
+    data._collectObjectsAmount = MinMaxInt(1, 2);
+    data._currencyAmount = MinMaxFloat(0, 2);
     EXPECT_EQ(data.GetObjectsCount(1), 2);  // 1.5 rounds to even
     EXPECT_EQ(data.GetObjectsCount(0), 1);
 }
@@ -186,8 +186,8 @@ TEST_F(CollectTest, TwentyIconsLaunchOverHalfASecondAndEndASecondAfterTheFirst) 
 }
 
 TEST_F(CollectTest, IconsFlyToTheirTargetAndStartFromTheSource) {
-    data->_horizontalShiftBounds = Vec2(0, 0);
-    data->_verticalShiftBounds = Vec2(0, 0);
+    data->_horizontalShiftBounds = MinMaxFloat(0, 0);
+    data->_verticalShiftBounds = MinMaxFloat(0, 0);
     data->_moveCurve = AnimationCurve::Linear(0, 0, 1, 1);
     Vec3 first{0};
     collect->Play(data, 1, from, to, {}, [] {});

@@ -37,17 +37,18 @@ double Now() {
 // --- data ------------------------------------------------------------------------------
 
 float UiCollectData::RollHorizontalShift() const {
-    return ih::Random::Range(_horizontalShiftBounds.x, _horizontalShiftBounds.y);
+    return _horizontalShiftBounds.value();
 }
 
 float UiCollectData::RollVerticalShift() const {
-    return ih::Random::Range(_verticalShiftBounds.x, _verticalShiftBounds.y);
+    return _verticalShiftBounds.value();
 }
 
 int UiCollectData::GetObjectsCount(float currency) const {
-    const float t = ih::math::InverseLerp(_currencyAmount.x, _currencyAmount.y, currency);
+    const float t = ih::math::InverseLerp(_currencyAmount.min, _currencyAmount.max, currency);
     // Halves round to even, as the authoring tools count.
-    return int(std::nearbyint(ih::math::Lerp(_collectObjectsAmount.x, _collectObjectsAmount.y, t)));
+    return int(std::nearbyint(
+        ih::math::Lerp(float(_collectObjectsAmount.min), float(_collectObjectsAmount.max), t)));
 }
 
 // --- icons -----------------------------------------------------------------------------

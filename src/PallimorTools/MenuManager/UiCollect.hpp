@@ -3,6 +3,7 @@
 #pragma once
 
 #include "PallimorTools/MenuManager/MenuUtils.hpp"
+#include "core/MinMax.hpp"
 #include "platform/assets/Assets.hpp"
 #include "platform/math/Curve.hpp"
 
@@ -18,13 +19,13 @@ class UiCollectData : public ih::SettingsAsset {
     ih::Ref<ih::SceneObject> _prefab;  // icon template with a UiCollectObject
     int _prewarmObjectsCount = 0;
     float _spawnDuration = 0.5f;
-    ih::Vec2 _currencyAmount{10, 1000};       // currency range mapped to the icon count
-    ih::Vec2 _collectObjectsAmount{10, 100};  // icon count range (whole numbers)
+    MinMaxFloat _currencyAmount{10, 1000};     // currency range mapped to the icon count
+    MinMaxInt _collectObjectsAmount{10, 100};  // icon count range
     float _duration = 0.5f;
     ih::AnimationCurve _moveCurve = ih::AnimationCurve::EaseInOut(0, 0, 1, 1);
-    ih::Vec2 _horizontalShiftBounds{-1, 1};
+    MinMaxFloat _horizontalShiftBounds{-1, 1};
     ih::AnimationCurve _horizontalShiftCurve = ih::AnimationCurve::Hump();
-    ih::Vec2 _verticalShiftBounds{-1, 1};
+    MinMaxFloat _verticalShiftBounds{-1, 1};
     ih::AnimationCurve _verticalShiftCurve = ih::AnimationCurve::Hump();
 
     float InitialDelay() const { return _initialDelay; }
