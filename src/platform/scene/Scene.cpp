@@ -91,6 +91,14 @@ void SceneManager::DontDestroyOnLoad(SceneObject& object) {
     detail::UpdateActivation(*root);
 }
 
+void SceneManager::MoveObjectToScene(SceneObject& object, Scene& scene) {
+    SceneObject* root = &object.GetTransform().Root().Owner();
+    if (root->GetScene() == &scene || root->IsPrototype() || scene._prototypes) return;
+    auto owned = detail::DetachObject(*root);
+    detail::PlaceRoot(scene, std::move(owned));
+    detail::UpdateActivation(*root);
+}
+
 void SceneManager::DestroyEverything() {
     while (!_scenes.empty())
         UnloadScene(*_scenes.back());

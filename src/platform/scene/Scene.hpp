@@ -58,6 +58,8 @@ public:
     // Objects kept across scene loads ("DontDestroyOnLoad").
     Scene& Persistent();
     void DontDestroyOnLoad(SceneObject& object);
+    // Moves the object's root (with its subtree) into `scene` as a root there.
+    void MoveObjectToScene(SceneObject& object, Scene& scene);
     // Where loaded templates live.
     Scene& Prototypes();
 

@@ -1,0 +1,405 @@
+#include "platform/ui/UiSystem.hpp"
+
+#include "platform/app/Application.hpp"
+#include "platform/assets/Assets.hpp"
+#include "platform/input/Input.hpp"
+#include "platform/log/Log.hpp"
+#include "platform/storage/Storage.hpp"
+#include "platform/ui/Canvas.hpp"
+#include "platform/ui/Graphics.hpp"
+#include "platform/ui/Layout.hpp"
+#include "platform/ui/Ui.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace ih {
+
+// Every run builds the UI, headless or not; only the renderer needs a window.
+IH_BEFORE_SCENE_LOAD(50, [] { UiSystem::Get(); })
+
+// --- resources -------------------------------------------------------------------------
+
+bool UiResources::Load(const std::string& contentRoot, std::string& error) {
+    _fontFolder = Storage::JoinPath(contentRoot, "fonts");
+    std::string fontError, spriteError;
+    const bool fontOk = fonts.LoadFamily(_fontFolder, DEFAULT_FONT, fontError);
+    const bool spritesOk =
+        sprites.Load(Storage::JoinPath(contentRoot, "sprites"), atlas, spriteError);
+    _loaded = fontOk && spritesOk;
+    error = !fontOk ? fontError : spriteError;
+    return _loaded;
+}
+
+int UiResources::Family(std::string_view name) {
+    if (fonts.FamilyCount() == 0) return -1;
+    if (name.empty()) return 0;
+    const int found = fonts.FindFamily(name);
+    if (found >= 0) return found;
+    if (_failedFonts.count(name)) return 0;
+    std::string error;
+    if (fonts.LoadFamily(_fontFolder, name, error)) return fonts.FindFamily(name);
+    _failedFonts.emplace(name);
+    Log::Error(error + "; text in that font uses " + DEFAULT_FONT);
+    return 0;
+}
+
+void UiResources::WarnMissingSprite(std::string_view name) {
+    if (_warnedSprites.emplace(name).second)
+        Log::Warning("Sprite \"" + std::string(name) + "\" not found in the sprite atlas");
+}
+
+// --- service ---------------------------------------------------------------------------
+
+UiSystem::UiSystem() {
+    _items.reserve(256);
+    _layoutSystem =
+        Engine::Current().AddSystem(FramePhase::LateFrame, 1000, [this](float) { Layout(); });
+    // The touch layer asks the UI what is under a finger and passes finger transitions on.
+    _inputHitTest = Input::AddUiHitTest([this](Vec2 p) -> SceneObject* {
+        Graphic* g = HitTest(p);
+        return g ? &g->Owner() : nullptr;
+    });
+    _inputPointer = Input::UiPointer().Subscribe([this](const UiPointerEvent& e) {
+        switch (e.phase) {
+            case UiPointerPhase::Down:
+                PointerDown(e.fingerId, e.position);
+                break;
+            case UiPointerPhase::Up:
+                PointerUp(e.fingerId, e.position);
+                break;
+            case UiPointerPhase::Cancel:
+                PointerCancel(e.fingerId);
+                break;
+            case UiPointerPhase::Move:
+                break;
+        }
+    });
+}
+
+UiSystem::~UiSystem() = default;
+
+UiSystem& UiSystem::Get() {
+    return Engine::Current().GetService<UiSystem>();
+}
+
+UiSystem* UiSystem::Find() {
+    Engine* e = Engine::TryCurrent();
+    return e ? e->FindService<UiSystem>() : nullptr;
+}
+
+UiResources& UiSystem::Resources() {
+    if (!_resourcesTried) {
+        _resourcesTried = true;
+        std::string error;
+        if (!_resources.Load(Content::Root(), error)) Content::ReportFatal(error);
+    }
+    return _resources;
+}
+
+void UiSystem::Register(Canvas* canvas) {
+    if (std::find(_canvases.begin(), _canvases.end(), canvas) == _canvases.end())
+        _canvases.push_back(canvas);
+    Resources();
+}
+
+void UiSystem::Unregister(Canvas* canvas) {
+    std::erase(_canvases, canvas);
+}
+
+// --- layout ----------------------------------------------------------------------------
+
+void UiSystem::Layout() {
+    _items.clear();
+    _groups.clear();
+    _needsSort = false;
+    _layoutFrame = Engine::Current().GetTime().frameCount;
+    uint32_t sequence = 0;
+    for (size_t i = 0; i < _canvases.size(); ++i) {
+        Canvas* c = _canvases[i];
+        if (!c->IsActiveAndEnabled() || !c->IsRootCanvas()) continue;
+        LayoutCanvas(*c, sequence++);
+    }
+    SortItems();
+}
+
+void UiSystem::LayoutCanvas(Canvas& canvas, uint32_t sequence) {
+    SceneObject& o = canvas.Owner();
+    const int category = canvas.renderMode == RenderMode::WorldSpace          ? 0
+                         : canvas.renderMode == RenderMode::ScreenSpaceCamera ? 1
+                                                                              : 2;
+    _groups.push_back({category, canvas.sortingOrder, sequence});
+    Context ctx;
+    ctx.alpha = 1;
+    ctx.interactable = true;
+    ctx.blocks = true;
+    ctx.group = uint32_t(_groups.size() - 1);
+    ctx.space = category == 0 ? UiSpace::World : UiSpace::Screen;
+    ctx.visible = true;
+    ctx.pixelScale = canvas.ScaleFactor();
+    if (category == 1)
+        if (Camera* cam = canvas.worldCamera.Get()) ctx.visible = cam->IsActiveAndEnabled();
+
+    const RectTransform* rt = o.GetComponent<RectTransform>();
+    UiRect root;
+    if (category != 0) {
+        const float s = ctx.pixelScale;
+        const float w = float(App::ScreenWidth()), h = float(App::ScreenHeight());
+        const Vec2 pivot = rt ? rt->pivot : Vec2(0.5f);
+        const Vec2 size(w / s, h / s);
+        root = {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+        // The canvas covers the screen: its world space is screen pixels.
+        Transform& t = o.GetTransform();
+        const Vec3 at(pivot.x * w, pivot.y * h, 0);
+        if (glm::length(t.Position() - at) > 1e-4f) t.SetPosition(at);
+        const Quat r = t.Rotation();
+        if (std::fabs(r.w) < 0.999999f) t.SetRotation(Quat(1, 0, 0, 0));
+        const Vec3 parentScale = t.Parent() ? t.Parent()->LossyScale() : Vec3(1);
+        const Vec3 wanted(s / (parentScale.x != 0 ? parentScale.x : 1),
+                          s / (parentScale.y != 0 ? parentScale.y : 1),
+                          1.0f / (parentScale.z != 0 ? parentScale.z : 1));
+        if (glm::length(t.LocalScale() - wanted) > 1e-6f) t.SetLocalScale(wanted);
+    } else if (rt) {
+        root = {-rt->pivot.x * rt->sizeDelta.x, -rt->pivot.y * rt->sizeDelta.y, rt->sizeDelta.x,
+                rt->sizeDelta.y};
+    }
+    Visit(o, root, ctx, true, root);
+}
+
+UiSystem::Role UiSystem::RoleOf(Component& c) {
+    const TypeInfo* type = &c.GetType();
+    if (auto it = _roles.find(type); it != _roles.end()) return it->second;
+    Role r = Role::None;
+    if (dynamic_cast<RectTransform*>(&c))
+        r = Role::Rect;
+    else if (dynamic_cast<CanvasGroup*>(&c))
+        r = Role::Group;
+    else if (dynamic_cast<Canvas*>(&c))
+        r = Role::Canvas;
+    else if (dynamic_cast<Button*>(&c))
+        r = Role::Button;
+    else if (dynamic_cast<LayoutGroup*>(&c))
+        r = Role::Layout;
+    else if (dynamic_cast<Graphic*>(&c))
+        r = Role::Graphic;
+    _roles.emplace(type, r);
+    return r;
+}
+
+void UiSystem::Visit(SceneObject& o, const UiRect& parentRect, Context ctx, bool isRoot,
+                     const UiRect& rootRect) {
+    if (!o.ActiveInHierarchy()) return;
+    // One pass over the components sorts out what the UI needs of them.
+    constexpr size_t MAX_SEEN = 16;
+    std::pair<Component*, Role> seen[MAX_SEEN];
+    size_t count = 0;
+    CanvasGroup* group = nullptr;
+    Canvas* nested = nullptr;
+    RectTransform* rt = nullptr;
+    for (const auto& c : o.Components()) {
+        const Role role = RoleOf(*c);
+        if (role == Role::None) continue;
+        if (role == Role::Rect) {
+            rt = static_cast<RectTransform*>(c.get());
+            continue;
+        }
+        if (!c->IsEnabled()) continue;
+        if (role == Role::Group && !group)
+            group = static_cast<CanvasGroup*>(c.get());
+        else if (role == Role::Canvas && !nested)
+            nested = static_cast<Canvas*>(c.get());
+        else if (count < MAX_SEEN)
+            seen[count++] = {c.get(), role};
+    }
+    if (group) {
+        if (group->ignoreParentGroups) {
+            ctx.alpha = group->alpha;
+            ctx.interactable = group->interactable;
+            ctx.blocks = group->blocksRaycasts;
+        } else {
+            ctx.alpha *= group->alpha;
+            ctx.interactable = ctx.interactable && group->interactable;
+            ctx.blocks = ctx.blocks && group->blocksRaycasts;
+        }
+    }
+    UiRect rect = isRoot ? rootRect : parentRect;
+    if (!isRoot) {
+        if (nested && nested->overrideSorting) {
+            _groups.push_back({_groups[ctx.group].category, nested->sortingOrder,
+                               uint32_t(_groups.size()) + 100000});
+            ctx.group = uint32_t(_groups.size() - 1);
+            _needsSort = true;
+        }
+        if (rt) {
+            Transform& t = o.GetTransform();
+            const Vec3 lp = t.LocalPosition();
+            if (rt->_laid && (lp.x != rt->_laidPosition.x || lp.y != rt->_laidPosition.y))
+                rt->anchoredPosition += Vec2(lp) - rt->_laidPosition;
+            Vec2 position;
+            ComputeRectLayout(*rt, parentRect, position, rect);
+            if (lp.x != position.x || lp.y != position.y) t.SetLocalPosition(Vec3(position, lp.z));
+            rt->_laidPosition = position;
+            rt->_laid = true;
+        }
+    }
+    UiResources& res = Resources();
+    for (size_t k = 0; k < count; ++k) {
+        Component* comp = seen[k].first;
+        switch (seen[k].second) {
+            case Role::Button: {
+                auto* b = static_cast<Button*>(comp);
+                if (Graphic* target = b->TargetGraphic()) target->SetTint(b->StateColor());
+                break;
+            }
+            case Role::Layout: {
+                _childScratch.clear();
+                const Transform& t = o.GetTransform();
+                for (size_t i = 0; i < t.ChildCount(); ++i) {
+                    SceneObject& child = t.GetChild(i).Owner();
+                    if (!child.ActiveSelf()) continue;
+                    if (auto* crt = child.GetComponent<RectTransform>())
+                        _childScratch.push_back(crt);
+                }
+                static_cast<LayoutGroup*>(comp)->Arrange(rect, _childScratch);
+                break;
+            }
+            case Role::Graphic: {
+                auto* gr = static_cast<Graphic*>(comp);
+                gr->OnLayout(rect, res);
+                DrawItem item;
+                item.graphic = gr;
+                item.rect = rect;
+                item.alpha = ctx.alpha;
+                item.pixelScale = ctx.pixelScale;
+                item.group = ctx.group;
+                item.space = ctx.space;
+                item.visible = ctx.visible;
+                item.hittable =
+                    gr->raycastTarget && ctx.blocks && ctx.visible && ctx.space == UiSpace::Screen;
+                _items.push_back(item);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    const Transform& t = o.GetTransform();
+    for (size_t i = 0; i < t.ChildCount(); ++i)
+        Visit(t.GetChild(i).Owner(), rect, ctx, false, rootRect);
+}
+
+void UiSystem::SortItems() {
+    // Groups in draw order: world canvases, camera canvases, overlays; each by sorting
+    // order, then in the order they were reached.
+    std::vector<uint32_t>& order = _groupOrder;
+    order.resize(_groups.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        const Group& x = _groups[a];
+        const Group& y = _groups[b];
+        if (x.category != y.category) return x.category < y.category;
+        if (x.sortingOrder != y.sortingOrder) return x.sortingOrder < y.sortingOrder;
+        return x.sequence < y.sequence;
+    });
+    std::vector<uint32_t>& rank = _groupRank;
+    rank.resize(_groups.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        rank[order[i]] = i;
+    auto byRank = [&](const DrawItem& a, const DrawItem& b) {
+        return rank[a.group] < rank[b.group];
+    };
+    if (!std::is_sorted(_items.begin(), _items.end(), byRank))
+        std::stable_sort(_items.begin(), _items.end(), byRank);
+}
+
+void UiSystem::BuildBatches(UiBatchList& out) {
+    if (_layoutFrame != Engine::Current().GetTime().frameCount) Layout();
+    out.Clear();
+    UiQuadWriter writer(out);
+    UiResources& res = Resources();
+    for (const DrawItem& item : _items) {
+        if (!item.visible || item.alpha <= 0) continue;
+        Graphic& g = *item.graphic;
+        if (g.color.a <= 0) continue;  // text tags' colours take the label's alpha too
+        writer.Begin(item.space, g.GetTransform().LocalToWorld(), item.alpha, g.Tint());
+        g.Populate(writer, item.rect, res, item.pixelScale);
+    }
+}
+
+// --- hit test and presses --------------------------------------------------------------
+
+Graphic* UiSystem::HitTest(const Vec2& p) {
+    Layout();
+    for (auto it = _items.rbegin(); it != _items.rend(); ++it) {
+        if (!it->hittable) continue;
+        const Mat4& m = it->graphic->GetTransform().LocalToWorld();
+        const float det = m[0][0] * m[1][1] - m[1][0] * m[0][1];
+        if (std::fabs(det) < 1e-12f) continue;  // scaled to nothing
+        const Vec2 d = p - Vec2(m[3]);
+        const Vec2 local((m[1][1] * d.x - m[1][0] * d.y) / det,
+                         (-m[0][1] * d.x + m[0][0] * d.y) / det);
+        if (it->rect.Contains(local)) return it->graphic;
+    }
+    return nullptr;
+}
+
+Button* UiSystem::ButtonOf(Graphic* hit) {
+    if (!hit) return nullptr;
+    for (const Transform* t = &hit->GetTransform(); t; t = t->Parent())
+        if (Button* b = t->Owner().GetComponent<Button>(); b && b->IsEnabled()) return b;
+    return nullptr;
+}
+
+void UiSystem::PointerDown(int pointerId, const Vec2& p) {
+    PointerCancel(pointerId);
+    Button* b = ButtonOf(HitTest(p));
+    if (!b || !b->IsInteractable()) return;
+    ++b->_pressCount;
+    _presses.push_back({pointerId, Ref<Button>(b)});
+}
+
+void UiSystem::PointerUp(int pointerId, const Vec2& p) {
+    auto it = std::find_if(_presses.begin(), _presses.end(),
+                           [&](const Press& x) { return x.pointerId == pointerId; });
+    if (it == _presses.end()) return;
+    Button* pressed = it->button.Get();
+    _presses.erase(it);
+    if (!pressed) return;
+    pressed->_pressCount = std::max(0, pressed->_pressCount - 1);
+    if (pressed->IsActiveAndEnabled() && ButtonOf(HitTest(p)) == pressed) pressed->Click();
+}
+
+void UiSystem::PointerCancel(int pointerId) {
+    auto it = std::find_if(_presses.begin(), _presses.end(),
+                           [&](const Press& x) { return x.pointerId == pointerId; });
+    if (it == _presses.end()) return;
+    if (Button* b = it->button.Get()) b->_pressCount = std::max(0, b->_pressCount - 1);
+    _presses.erase(it);
+}
+
+// --- the touch layer's interface -------------------------------------------------------
+
+namespace Ui {
+Graphic* HitTest(const Vec2& p) {
+    return UiSystem::Get().HitTest(p);
+}
+SceneObject* ObjectUnder(const Vec2& p) {
+    Graphic* g = HitTest(p);
+    return g ? &g->Owner() : nullptr;
+}
+bool IsPointerOverUi(const Vec2& p) {
+    return HitTest(p) != nullptr;
+}
+void PointerDown(int pointerId, const Vec2& p) {
+    UiSystem::Get().PointerDown(pointerId, p);
+}
+void PointerUp(int pointerId, const Vec2& p) {
+    UiSystem::Get().PointerUp(pointerId, p);
+}
+void PointerCancel(int pointerId) {
+    UiSystem::Get().PointerCancel(pointerId);
+}
+}  // namespace Ui
+
+}  // namespace ih
