@@ -85,8 +85,10 @@ TEST_F(GameStartupTest, TheChainRunsToReadyToPlayAndTheFirstTouchStartsPlay) {
     EXPECT_TRUE(HiddenOrHiding(Menus::TestMenu::Instance()));
     ASSERT_NE(TouchInputHandler::INSTANCE(), nullptr);
     EXPECT_TRUE(TouchInputHandler::INSTANCE()->IsInputActive);
-    const int order[] = {log.IndexOf("[FRAMEWORK] Initialise Framework..."), log.IndexOf("App start"),
-                         log.IndexOf("Game Load"), log.IndexOf("Level Loaded"),
+    const int order[] = {log.IndexOf("[FRAMEWORK] Initialise Framework..."),
+                         log.IndexOf("App start"),
+                         log.IndexOf("Game Load"),
+                         log.IndexOf("Level Loaded"),
                          log.IndexOf("Transition open", log.IndexOf("Level Loaded")),
                          log.IndexOf("Ready to play")};
     for (size_t i = 0; i < std::size(order); ++i) {

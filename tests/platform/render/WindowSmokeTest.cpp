@@ -26,16 +26,16 @@ TEST(WindowSmoke, ScreenshotAtTwoSecondsShowsTheSceneAndTheMenu) {
     namespace fs = std::filesystem;
     const std::string content = dir.File("content");
     fs::copy(RepoPath("content"), content, fs::copy_options::recursive);
-    fs::copy_file(RepoPath("tests/fixtures/ui/scenes/0_Start.json"), content + "/scenes/0_Start.json",
-                  fs::copy_options::overwrite_existing);
+    fs::copy_file(RepoPath("tests/fixtures/ui/scenes/0_Start.json"),
+                  content + "/scenes/0_Start.json", fs::copy_options::overwrite_existing);
     const std::string shot = dir.File("shot.png");
     const std::string logFile = dir.File("run.log");
     // Leak checking stays off in the child: the GL driver keeps allocations until exit.
     const std::string cmd =
         "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x1024x24' '" +
-        std::string(IH_INFERNAL_BIN) + "' --content '" + content + "' --data-dir '" + dir.File("data") +
-        "' --screenshot '" + shot +
-        "@2' --seconds 2.2 --log-plain > '" + logFile + "' 2>&1";
+        std::string(IH_INFERNAL_BIN) + "' --content '" + content + "' --data-dir '" +
+        dir.File("data") + "' --screenshot '" + shot + "@2' --seconds 2.2 --log-plain > '" +
+        logFile + "' 2>&1";
     const int rc = std::system(cmd.c_str());
     std::stringstream log;
     log << std::ifstream(logFile).rdbuf();
