@@ -10,7 +10,6 @@
 #include "framework/StartupTestSupport.hpp"
 #include "levels/LoaderManager.hpp"
 #include "platform/input/Input.hpp"
-#include "platform/ui/UiInput.hpp"
 #include "platform/ui/UiTestSupport.hpp"
 
 namespace ih::test {
@@ -34,7 +33,7 @@ class GameMenusTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        Ui::ConnectTouchInput();
+        UiSystem::Get();  // touches reach UI buttons through it
     }
     MenuManager& MakeManager() {
         SceneObject* o = SceneObject::Create("MenuManager");
