@@ -1,5 +1,6 @@
 // Linking rules of the start-up chain, with probe stages that either hand over at once or
 // wait until the test lets them finish.
+#include "framework/FrameworkHandlers.hpp"
 #include "framework/FrameworkSequence.hpp"
 #include "support/EngineFixture.hpp"
 
@@ -198,6 +199,19 @@ TEST_F(FrameworkSequenceTest, AStoppedChainCarriesOnWhenItsWaitingStageFinishes)
     waiting->Continue();  // the load it waited for arrives late
     EXPECT_EQ(journal.ran, (Ran{"waiting", "then", "last"}));
     EXPECT_EQ(FrameworkSequence::LastSequence(), current);
+}
+
+TEST_F(FrameworkSequenceTest, AnIntroStageWaitsForTheEndOfItsCinematic) {
+    auto s = FrameworkSequence::Create();
+    s->Next(Stage<ProbeA>("loaded")).Next(Stage<ProbeB>("ready"));
+    auto intro = std::make_shared<PallimorFramework::LevelIntroHandler>();
+    s->InsertAfter<ProbeA>(intro);
+    s->Start();
+    EXPECT_EQ(journal.ran, (Ran{"loaded"}));
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "Level intro"));
+    EXPECT_EQ(PallimorFramework::LastStage(), "Level intro");
+    intro->AtCinematicEnd();
+    EXPECT_EQ(journal.ran, (Ran{"loaded", "ready"}));
 }
 
 }  // namespace
