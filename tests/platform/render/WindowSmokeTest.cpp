@@ -4,6 +4,7 @@
 #include <stb/stb_image.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -21,13 +22,20 @@ TEST(WindowSmoke, ScreenshotAtTwoSecondsShowsTheSceneAndTheMenu) {
         GTEST_SKIP() << "Xvfb is not installed (apt-get install xvfb xauth): the windowed smoke "
                         "test is skipped";
     TempDir dir;
+    // The game's content with the demo stage and menu as the start scene.
+    namespace fs = std::filesystem;
+    const std::string content = dir.File("content");
+    fs::copy(RepoPath("content"), content, fs::copy_options::recursive);
+    fs::copy_file(RepoPath("tests/fixtures/ui/scenes/0_Start.json"),
+                  content + "/scenes/0_Start.json", fs::copy_options::overwrite_existing);
     const std::string shot = dir.File("shot.png");
     const std::string logFile = dir.File("run.log");
     // Leak checking stays off in the child: the GL driver keeps allocations until exit.
     const std::string cmd =
         "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x1024x24' '" +
-        std::string(IH_INFERNAL_BIN) + "' --data-dir '" + dir.Path() + "' --screenshot '" + shot +
-        "@2' --seconds 2.2 --log-plain > '" + logFile + "' 2>&1";
+        std::string(IH_INFERNAL_BIN) + "' --content '" + content + "' --data-dir '" +
+        dir.File("data") + "' --screenshot '" + shot + "@2' --seconds 2.2 --log-plain > '" +
+        logFile + "' 2>&1";
     const int rc = std::system(cmd.c_str());
     std::stringstream log;
     log << std::ifstream(logFile).rdbuf();

@@ -1,0 +1,30 @@
+// The start-up framework's class-wide state, per run (a new engine starts fresh).
+#pragma once
+
+#include "framework/AppStarter.hpp"
+#include "framework/FrameworkSequence.hpp"
+#include "framework/Modules.hpp"
+#include "platform/scene/Engine.hpp"
+
+#include <memory>
+#include <string>
+
+namespace PallimorFramework::detail {
+
+class FrameworkState final : public ih::EngineService {
+public:
+    // The current engine's state (made on first use); none without an engine.
+    static FrameworkState& Get() { return ih::Engine::Current().GetService<FrameworkState>(); }
+    static FrameworkState* Find() {
+        ih::Engine* e = ih::Engine::TryCurrent();
+        return e ? e->FindService<FrameworkState>() : nullptr;
+    }
+
+    std::shared_ptr<FrameworkSequence> lastSequence;
+    bool appStartDone = false;
+    AppStarter::PlayerContextInfo playerContext;
+    std::unique_ptr<ModuleLoader> moduleLoader;
+    std::string lastStage;
+};
+
+}  // namespace PallimorFramework::detail
