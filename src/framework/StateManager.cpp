@@ -2,6 +2,7 @@
 
 #include "platform/app/Application.hpp"
 #include "platform/reflect/TypeBuilder.hpp"
+#include "platform/scene/Engine.hpp"
 
 IH_TYPE(StateManager) {
     t.Field("CurrentState", &StateManager::CurrentState);
@@ -21,7 +22,9 @@ void StateManager::RollbackState() {
 }
 
 IH_STATE_REPORT(30, "gameState", []() -> ih::Json {
+    // A state manager placed in a scene registers on first access; report it before that too.
     StateManager* s = StateManager::Registered();
+    if (!s) s = ih::FindObjectOfType<StateManager>(true);
     if (!s) return nullptr;
     return std::string(ih::EnumName(s->CurrentState));
 })

@@ -25,6 +25,22 @@ TEST(Program, HeadlessRunPrintsOnlyPlainLogLinesAndReportsState) {
     EXPECT_NEAR(j["time"].get<double>(), 1.0, 1e-6);
 }
 
+TEST(Program, MultiLineMessagesKeepTheLevelOnEveryLine) {
+    // The analytics client logs its events over several lines; a run long enough to send
+    // one must still print only plain log lines.
+    TempDir dir;
+    ProgramResult r = RunInfernal({"--headless", "--seconds", "15", "--log-plain", "--data-dir", dir.File("data"),
+                                   "--input", IH_SOURCE_DIR "/tests/fixtures/e2e/tap_after_menu.json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::regex plain("^(info|warning|error): .*");
+    bool sawEvent = false;
+    for (const std::string& line : r.OutLines()) {
+        EXPECT_TRUE(std::regex_match(line, plain)) << line;
+        sawEvent = sawEvent || line.find("DICT EVENT") != std::string::npos;
+    }
+    EXPECT_TRUE(sawEvent) << r.out;
+}
+
 struct BadRun {
     std::vector<std::string> args;
     const char* expected;  // in the one error line

@@ -5,6 +5,8 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+
 namespace ih {
 
 const char* LogLevelName(LogLevel level) {
@@ -71,7 +73,19 @@ void Configure(const Options& options) {
 
 void Write(LogLevel level, std::string_view message) {
     State& s = S();
-    s.logger->log(ToSpd(level), "{}", message);
+    if (message.find('\n') == std::string_view::npos) {
+        s.logger->log(ToSpd(level), "{}", message);
+    } else {
+        // One record per line, so every console line carries its level.
+        size_t start = 0;
+        while (start <= message.size()) {
+            const size_t end = std::min(message.find('\n', start), message.size());
+            std::string_view line = message.substr(start, end - start);
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            s.logger->log(ToSpd(level), "{}", line);
+            start = end + 1;
+        }
+    }
     if (s.dispatchDepth > 0) return;
     ++s.dispatchDepth;
     s.stream.Invoke(level, message);
