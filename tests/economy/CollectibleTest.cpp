@@ -59,7 +59,8 @@ TEST_F(CollectibleTest, InstantItemCreditsTheCollecterInTheFrameItIsTouched) {
 
     hero.GetTransform().SetPosition({3, 0, 0});  // 3 + 0.5 reaches the item's volume
     Frames(1);
-    EXPECT_EQ(journal, (Strings{"OnCollect " + name, "Changed Gold 50 @0", "Collected Hero " + name}));
+    EXPECT_EQ(journal,
+              (Strings{"OnCollect " + name, "Changed Gold 50 @0", "Collected Hero " + name}));
     EXPECT_FLOAT_EQ(hero.account->Get(gold), 50);
     EXPECT_EQ(HapticFeedback::PlayCount(HapticPreset::LightImpact), 1);
     EXPECT_FALSE(item->Owner().ActiveSelf());  // back in the pool

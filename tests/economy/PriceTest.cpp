@@ -85,17 +85,17 @@ TEST_F(PriceTest, EachKindGivesItsAmountAtALevel) {
     const FormulaPrice formula = Formula(gold);
     const Price base(gold);
     const AmountCase cases[] = {
-        {0, 30, 10, 0},       // formula costs start at level 1
-        {1, 30, 19, 10},
-        {5, 30, 55, 250},
-        {10, 30, 100, 1000},
-        {20, 30, 100, 4000},  // curves hold their last key
+        {0, 30, 10, 0},  // formula costs start at level 1
+        {1, 30, 19, 10},     {5, 30, 55, 250},
+        {10, 30, 100, 1000}, {20, 30, 100, 4000},  // curves hold their last key
     };
     for (const AmountCase& c : cases) {
         EXPECT_FLOAT_EQ(simple.Get(c.level), c.simple) << c.level;
         EXPECT_NEAR(curve.Get(c.level), c.curve, 1e-4f) << c.level;
         EXPECT_FLOAT_EQ(formula.Get(c.level), stat->GetCostAtLevel(c.level)) << c.level;
-        if (c.level > 0) EXPECT_FLOAT_EQ(formula.Get(c.level), c.formula) << c.level;
+        if (c.level > 0) {
+            EXPECT_FLOAT_EQ(formula.Get(c.level), c.formula) << c.level;
+        }
         EXPECT_FLOAT_EQ(base.Get(c.level), 0);
     }
     FormulaPrice noStat;
@@ -205,8 +205,8 @@ TEST_F(PriceTest, ContentWritesPricesByValueWithCurrenciesAndStatsByName) {
 
     PriceTable bad;
     JsonReader badReader("prices.json");
-    EXPECT_FALSE(FromJson(bad, Json::parse(R"({"simple": [ { "amount": "thirty" } ]})"),
-                          badReader));
+    EXPECT_FALSE(
+        FromJson(bad, Json::parse(R"({"simple": [ { "amount": "thirty" } ]})"), badReader));
     EXPECT_NE(badReader.Error().find("simple[0].amount"), std::string::npos) << badReader.Error();
 }
 

@@ -117,8 +117,8 @@ protected:
     size_t Exhausted(const std::string& name) const {
         size_t n = 0;
         for (const auto& line : log.Lines())
-            n += line.text == "Max iteration to find a new random position for " + name +
-                                  " has been reached";
+            n += line.text ==
+                 "Max iteration to find a new random position for " + name + " has been reached";
         return n;
     }
     VaultVisualStack* heapStack = nullptr;

@@ -13,8 +13,8 @@ TEST_F(VaultObjectsTest, CollectiblesNeedARegisteredCurrencyWithATemplate) {
     EXPECT_EQ(Vault::CreateCurrencyCollectible(stray, 1, Vec3(0), Quat(1, 0, 0, 0)), nullptr);
     EXPECT_EQ(log.Count(LogLevel::Error), 0u);
     EXPECT_EQ(Vault::CreateCurrencyCollectible(gem, 1, Vec3(0), Quat(1, 0, 0, 0)), nullptr);
-    EXPECT_TRUE(log.Contains(LogLevel::Error,
-                             "Cant create currency collectible since no collectible prefab is set"));
+    EXPECT_TRUE(log.Contains(
+        LogLevel::Error, "Cant create currency collectible since no collectible prefab is set"));
 
     CurrencyCollectible& model = MakeCollectibleTemplate(gem);
     model.Currency = nullptr;  // a template shared by goods: the vault says what it is worth
@@ -79,9 +79,11 @@ TEST_F(VaultObjectsTest, JumpAnimationArcsToTheTargetThenCallsBackAndReturnsTheO
 
     Vault::CurrencyJumpAnimation(gold, Vec3(0), Vec3(4, 0, 0), 0.5f, [&calls] { ++calls; });
     std::vector<SceneObject*> flying;
-    engine->Scenes().ForEachObject([&](SceneObject& o) {
-        if (o.Name().starts_with("Gold_Cube")) flying.push_back(&o);
-    }, false);
+    engine->Scenes().ForEachObject(
+        [&](SceneObject& o) {
+            if (o.Name().starts_with("Gold_Cube")) flying.push_back(&o);
+        },
+        false);
     ASSERT_EQ(flying.size(), 1u);
     SceneObject* display = flying.front();
     float highest = 0;

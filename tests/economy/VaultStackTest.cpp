@@ -67,12 +67,11 @@ TEST_F(VisualStackTest, WholeItemValuesBecomeObjectsAndTheBufferCarriesTheFracti
     Account* account = Vault::OpenAccount("player");
     stack.Link(account);
     const ChangeStep steps[] = {
-        {35, 3, 0.5f},   // 3.5 items: three now, half a one waits
-        {5, 4, 0},       // the half completes the fourth
-        {-15, 3, -0.5f}, // 1.5 items spent: one object goes
-        {-5, 2, 0},      // the other half takes one more
-        {2.5f, 2, 0.25f},
-        {7.5f, 3, 0},
+        {35, 3, 0.5f},    // 3.5 items: three now, half a one waits
+        {5, 4, 0},        // the half completes the fourth
+        {-15, 3, -0.5f},  // 1.5 items spent: one object goes
+        {-5, 2, 0},       // the other half takes one more
+        {2.5f, 2, 0.25f}, {7.5f, 3, 0},
     };
     for (const ChangeStep& s : steps) {
         if (s.change > 0)
@@ -120,7 +119,7 @@ TEST_F(VisualStackTest, ObjectsAreNamedBySlotFilteredByCurrencyAndCloseUpWhenOne
     EXPECT_TRUE(stack.CheckIfIsFiltered(gem));
     EXPECT_FALSE(stack.CheckIfIsFiltered(wood));
 
-    FramesFor(1.0);  // tweens done
+    FramesFor(1.0);           // tweens done
     account->Spend(gold, 1);  // the last gold goes; the gem closes the gap
     EXPECT_EQ(Names(stack), (Strings{"Gold_0", "Gem_2"}));
     EXPECT_EQ(LocalOf(stack.Items()[1]), stack.GetLocalPosition(1));
@@ -192,7 +191,7 @@ TEST_F(VisualStackTest, LinkShowsTheBalanceAtOnceAndARelinkStartsAfresh) {
     EXPECT_TRUE(stack.Items().empty());
     for (auto& item : before)
         EXPECT_FALSE(item->ActiveSelf());  // back in the pool
-    account->Gain(gold, 1);  // the old account is not followed any more
+    account->Gain(gold, 1);                // the old account is not followed any more
     EXPECT_TRUE(stack.Items().empty());
     stack.Unlink();
     EXPECT_EQ(stack.LinkedAccount(), nullptr);
@@ -261,8 +260,8 @@ TEST_F(CollectibleStackTest, FirstPickUpAfterAnOverflowPaysEveryGhost) {
     ASSERT_EQ(stack.Items().size(), 3u);
     ASSERT_EQ(stack.Ghost(), 2);
     int stackEvents = 0;
-    Subscription watch = account->Changed.Subscribe(
-        [&stackEvents](const Currency*, float, Vec3) { ++stackEvents; });
+    Subscription watch =
+        account->Changed.Subscribe([&stackEvents](const Currency*, float, Vec3) { ++stackEvents; });
 
     TestCollecter& hero = MakeCollecter("Hero", Slot(0), "player");
     Frames(1);
