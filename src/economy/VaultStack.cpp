@@ -348,17 +348,22 @@ void VaultCollectibleStack::Link(Account* account) {
     if (_itemValue < 0) _itemValue = _baseItemValue;
     Unlink();
     _account = account;
-    Subscribe(*account);
     if (_linkRoutine.IsRunning()) StopRoutine(_linkRoutine);
     _linkRoutine = {};
-    if (Owner().ActiveInHierarchy())
+    if (Owner().ActiveInHierarchy()) {
         _linkRoutine = StartRoutine(LinkRoutine());
-    else
-        FillFromAccount();  // no frame to wait for while inactive
+    } else {  // no frame to wait for while inactive
+        Subscribe(*account);
+        FillFromAccount();
+    }
 }
 
 ih::Routine VaultCollectibleStack::LinkRoutine() {
     co_await ih::NextFrame{};
+    // Following starts with the fill: a change in between is in the balance read now, and
+    // must not be shown twice.
+    if (!_account) co_return;
+    Subscribe(*_account);
     FillFromAccount();
 }
 

@@ -149,7 +149,8 @@ class VaultCollectibleStack final : public VaultStack {
     Currency* _currency = nullptr;  // test aid only
 
     void Start() override;
-    // Subscribes now; the objects of the balance appear one frame later.
+    // The objects of the balance appear one frame later; changes are followed from then
+    // on (the balance read then includes the changes in between).
     void Link(Account* account) override;
     void Unlink() override;
     void OnCurrencyChanged(const Currency* currency, float amount,

@@ -252,6 +252,17 @@ TEST_F(CollectibleStackTest, BalanceAppearsOneFrameAfterLinkAsPickableCollectibl
     EXPECT_EQ(stack.GetNextExistingPosition(), Slot(2));  // the newest object's slot
 }
 
+TEST_F(CollectibleStackTest, ChangesBeforeTheFirstFillAreShownOnce) {
+    VaultCollectibleStack& stack = MakeMoneyStack(5);
+    account->Gain(gold, 20);
+    stack.Link(account);
+    account->Gain(gold, 10, {0, 10, 0});  // before the fill: part of the balance it reads
+    Frames(1);
+    EXPECT_EQ(stack.Items().size(), 3u);
+    account->Gain(gold, 10);  // followed from the fill on
+    EXPECT_EQ(stack.Items().size(), 4u);
+}
+
 TEST_F(CollectibleStackTest, FirstPickUpAfterAnOverflowPaysEveryGhost) {
     VaultCollectibleStack& stack = MakeMoneyStack(3);
     account->Gain(gold, 50);
