@@ -40,8 +40,13 @@ namespace {
 
 using Core::DesignPatterns::ObjectPooler;
 
+// A collectible completes its own stack tween when disabled; a plain display object's
+// tween is stopped here, so that it cannot move the object once the pool hands it out again.
 void ReturnToPool(const ih::Ref<ih::SceneObject>& item) {
-    if (ih::SceneObject* o = item.Get()) ObjectPooler::Destroy(o);
+    ih::SceneObject* o = item.Get();
+    if (!o) return;
+    if (!o->GetComponent<Collectible>()) ih::Tweens::Kill(o->GetTransform());
+    ObjectPooler::Destroy(o);
 }
 
 int ClampToInt(double v) {

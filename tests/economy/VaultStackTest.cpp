@@ -1,6 +1,7 @@
 #include "economy/EconomyFixture.hpp"
 #include "economy/StackSettings.hpp"
 #include "economy/VaultStack.hpp"
+#include "platform/tween/Tween.hpp"
 
 #include <string>
 #include <vector>
@@ -118,6 +119,14 @@ TEST_F(VisualStackTest, ObjectsAreNamedBySlotFilteredByCurrencyAndCloseUpWhenOne
     EXPECT_EQ(stack.Ghost(), 0);
     EXPECT_TRUE(stack.CheckIfIsFiltered(gem));
     EXPECT_FALSE(stack.CheckIfIsFiltered(wood));
+
+    // One taken away in flight stops flying: the pool may hand it to another stack.
+    const Ref<SceneObject> flying = stack.Items()[2];
+    ASSERT_TRUE(Tweens::IsTweening(flying->GetTransform()));
+    account->Spend(gem, 1);
+    EXPECT_FALSE(flying->ActiveSelf());
+    EXPECT_FALSE(Tweens::IsTweening(flying->GetTransform()));
+    account->Gain(gem, 1);
 
     FramesFor(1.0);           // tweens done
     account->Spend(gold, 1);  // the last gold goes; the gem closes the gap
