@@ -31,7 +31,7 @@ class BenchCollecter final : public ih::Component, public ICollecter {
     PallimorTools::Vault::Account* account = nullptr;
     bool Active() override { return true; }
     bool IsBagFull() override { return false; }
-    void OnCollect(Collectible&) override {}
+    void OnCollect(Collectible*) override {}
     void OnCollectRessource(PallimorTools::Vault::Currency*, float) override {}
     ih::Vec3 Position(const PallimorTools::Vault::Currency*) override {
         return GetTransform().Position() + ih::Vec3(0, 1.5f, 0);

@@ -253,7 +253,7 @@ void Collectible::Collect() {
     _flight = {};
     ICollecter* collecter = _currentCollecter.Get();
     if (collecter && collecter->Active()) {
-        collecter->OnCollect(*this);
+        collecter->OnCollect(this);
         Collected.Invoke(*collecter, *this);
     }
     Destroy();

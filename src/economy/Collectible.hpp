@@ -15,6 +15,7 @@
 
 #include "economy/Account.hpp"
 #include "economy/Currency.hpp"
+#include "economy/ICollecter.hpp"
 #include "platform/event/Event.hpp"
 #include "platform/math/Curve.hpp"
 #include "platform/math/Random.hpp"
@@ -31,33 +32,6 @@ class SphereCollider;
 }
 
 namespace PallimorTools::Vault {
-
-class Collectible;
-
-// A character that can pick items up (the player, the agents).
-class ICollecter {
-public:
-    virtual ~ICollecter() = default;
-    // May collect now; an inactive collecter touching an item is remembered and served
-    // when it becomes active.
-    virtual bool Active() = 0;
-    virtual bool IsBagFull() = 0;  // items do not fly to it meanwhile
-    // An item arrived (before the item's Collected event).
-    virtual void OnCollect(Collectible& collectible) = 0;
-    // A resource zone hands over `value` units of a harvested currency.
-    virtual void OnCollectRessource(Currency* currency, float value) = 0;
-    // Where items of `currency` go; none: the general collection point.
-    virtual ih::Vec3 Position(const Currency* currency) = 0;
-    virtual PallimorTools::Vault::Account* Account() = 0;  // none: nothing is credited
-    virtual ih::SceneObject& SceneObject() = 0;
-};
-
-// A body that buys goods (the sell zone knows it by this).
-class ISeller {
-public:
-    virtual ~ISeller() = default;
-    virtual ih::SceneObject& SceneObject() = 0;
-};
 
 class Collectible : public ih::Component {
     IH_CLASS(Collectible, ih::Component)

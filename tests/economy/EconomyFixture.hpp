@@ -31,9 +31,9 @@ class TestCollecter final : public Component, public ICollecter {
 
     bool Active() override { return active; }
     bool IsBagFull() override { return bagFull; }
-    void OnCollect(Collectible& c) override {
+    void OnCollect(Collectible* c) override {
         ++collects;
-        if (journal) journal->push_back("OnCollect " + c.Owner().Name());
+        if (journal) journal->push_back("OnCollect " + c->Owner().Name());
     }
     void OnCollectRessource(PallimorTools::Vault::Currency*, float) override {}
     Vec3 Position(const PallimorTools::Vault::Currency*) override {
