@@ -1,6 +1,7 @@
 #include "economy/EconomyFixture.hpp"
 #include "economy/StackSettings.hpp"
 #include "economy/VaultStack.hpp"
+#include "platform/reflect/JsonIO.hpp"
 
 #include <cmath>
 #include <string>
@@ -200,6 +201,30 @@ TEST_F(MessyLayoutTest, FullHeapSendsNewObjectsToARandomExistingSpot) {
         drawn.push_back(spot);
     }
     EXPECT_NE(std::count(drawn.begin(), drawn.end(), drawn.front()), 30);
+}
+
+}  // namespace
+}  // namespace ih::test
+
+namespace ih::test {
+namespace {
+
+TEST_F(PackedLayoutCentreTest, ContentWritesTheGridAsWholeNumbers) {
+    SceneObject* o = SceneObject::Create("Crate");
+    auto& layout = o->AddComponent<PackedStackSettings>();
+    JsonReader reader("PlayerStack.json");
+    ASSERT_TRUE(FromJson(
+        layout, Json::parse(R"({"_max": [1, 30, 1], "_stackingPriority": "Height"})"), reader))
+        << reader.Error();
+    EXPECT_EQ(layout._max, IVec3(1, 30, 1));
+    EXPECT_EQ(layout._stackingPriority, Priority::Height);
+    EXPECT_EQ(ToJson(layout)["_max"], Json::parse("[1, 30, 1]"));
+    for (const char* bad : {R"({"_max": [1, 2.5, 1]})", R"({"_max": [1, 2]})", R"({"_max": 5})"}) {
+        JsonReader r("PlayerStack.json");
+        EXPECT_FALSE(FromJson(layout, Json::parse(bad), r)) << bad;
+        EXPECT_NE(r.Error().find("an array of 3 whole numbers"), std::string::npos) << r.Error();
+    }
+    EXPECT_EQ(layout._max, IVec3(1, 30, 1));
 }
 
 }  // namespace
