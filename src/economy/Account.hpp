@@ -17,6 +17,7 @@
 namespace PallimorTools::Vault {
 
 class Currency;
+class Price;
 
 class Account {
     IH_RECORD(Account)
@@ -53,6 +54,19 @@ class Account {
     std::map<int, float> SpendAllCurrencies(ih::Vec3 position = {});
     // A registered currency and at least `amount` of it.
     bool Enough(const Currency* currency, float amount) const;
+
+    // Prices (Price.hpp). A missing price cannot be bought; an empty list neither.
+    bool CanBuyPrice(const Price* price, int level) const;
+    // Pays only what can be paid in full; whether it paid.
+    bool TryBuyPrice(const Price* price, int level);
+    void SpendPrice(const Price* price, int level);  // no check: may clamp at 0
+    // Lists of prices by value or by pointer (defined in Price.hpp).
+    template <class P>
+    bool CanBuyPrices(const std::vector<P>& prices, int level) const;
+    template <class P>
+    bool TryBuyPrices(const std::vector<P>& prices, int level);
+    template <class P>
+    void SpendPrices(const std::vector<P>& prices, int level);  // missing entries are skipped
 
 private:
     bool _blockEvents = false;

@@ -25,6 +25,8 @@
 
 namespace PallimorTools::Vault {
 
+class CurrencyCollectible;
+
 // The vault's save record: every account, in opening order.
 class VaultSaveData final : public PallimorTools::Core::Save::SaveData<VaultSaveData> {
     IH_CLASS(VaultSaveData, PallimorTools::Core::Save::SaveData<VaultSaveData>)
@@ -89,6 +91,35 @@ class Vault final : public ih::Component {
 
     // A short label such as "1.5K" from `format` and `formats`.
     static std::string FormatCurrencyAmount(float amount);
+
+    // --- objects of the animations and stacks (VaultObjects.cpp) ---
+    // A display object from the currency's template (pooled), or a 0.5 cube of its colour
+    // (pooled too); none for a currency the vault does not know.
+    static ih::SceneObject* CreateCurrencyDisplay(const Currency* currency,
+                                                  const ih::Vec3& position);
+    // A pickable item worth `amountGain`, from the currency's collectible template; none
+    // (with an error when the template is missing) otherwise.
+    static CurrencyCollectible* CreateCurrencyCollectible(const Currency* currency,
+                                                          float amountGain,
+                                                          const ih::Vec3& position,
+                                                          const ih::Quat& rotation);
+    // The same, turned about the vertical axis by a random angle when asked.
+    static CurrencyCollectible* CreateCurrencyCollectible(const Currency* currency,
+                                                          float amountGain,
+                                                          const ih::Vec3& position,
+                                                          bool randomizeRotation);
+    // A display object jumps from `from` to `to` (one arc of a random height within
+    // JumpAnimationForceInterval), then `then` runs and the object goes back to the pool.
+    static void CurrencyJumpAnimation(const Currency* currency, const ih::Vec3& from,
+                                      const ih::Vec3& to, float duration,
+                                      std::function<void()> then = {});
+    // A collectible worth `amount` jumps with its volume off; at the end `then(item)` runs,
+    // the volume is on again and, with destroyAtEnd, the item goes back to the pool.
+    static void CurrencyJumpIntoCollectible(const Currency* currency, float amount,
+                                            const ih::Vec3& from, const ih::Vec3& to,
+                                            float duration,
+                                            std::function<void(CurrencyCollectible&)> then = {},
+                                            bool destroyAtEnd = false);
 
     static VaultSaveData* Data();  // none before initialisation
     static const std::string& Format();

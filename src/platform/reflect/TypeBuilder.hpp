@@ -243,6 +243,37 @@ IH_DETAIL_VEC_CODEC(Vec3, FieldKind::Vec3, 3)
 IH_DETAIL_VEC_CODEC(Vec4, FieldKind::Vec4, 4)
 #undef IH_DETAIL_VEC_CODEC
 
+// Integer vectors (grid sizes, cells): [x, y(, z)] of whole numbers.
+template <class V>
+requires(std::is_same_v<V, IVec2> || std::is_same_v<V, IVec3>) struct CodecOf<V> {
+    static constexpr int N = V::length();
+    static const Codec& Get() {
+        static const Codec c{FieldKind::Other, N == 2 ? "IVec2" : "IVec3",
+                             [](const void* v, Json& out, JsonWriter&) {
+                                 out = Json::array();
+                                 for (int i = 0; i < N; ++i)
+                                     out.push_back((*static_cast<const V*>(v))[i]);
+                             },
+                             [](void* v, const Json& in, JsonReader& r) {
+                                 const std::string expected =
+                                     "an array of " + std::to_string(N) + " whole numbers";
+                                 if (!in.is_array() || in.size() != size_t(N))
+                                     return r.Fail(expected, in);
+                                 V out;
+                                 for (int i = 0; i < N; ++i) {
+                                     double d;
+                                     if (!detail::ReadNumber(in[i], d) || d != std::floor(d) ||
+                                         std::fabs(d) > double(std::numeric_limits<int>::max()))
+                                         return r.Fail(expected, in);
+                                     out[i] = int(d);
+                                 }
+                                 *static_cast<V*>(v) = out;
+                                 return true;
+                             }};
+        return c;
+    }
+};
+
 // Quaternions: [x, y, z, w], or Euler degrees [x, y, z].
 template <>
 struct CodecOf<Quat> {
