@@ -409,7 +409,6 @@ void ClearShot::ComputeState(float dt, bool previousValid) {
     if (!best) best = BestChild(children, false);  // nothing sees the target: still a shot
     _chooser.Update(best, defaultBlend, dt);
     if (_chooser.Live() || _chooser.HasState()) _state = _chooser.State();
-    PlaceObject();
 }
 
 void StateDrivenCamera::ComputeState(float dt, bool previousValid) {
@@ -431,7 +430,6 @@ void StateDrivenCamera::ComputeState(float dt, bool previousValid) {
     }
     _chooser.Update(chosen, defaultBlend, dt);
     if (_chooser.Live() || _chooser.HasState()) _state = _chooser.State();
-    PlaceObject();
 }
 
 void MixingCamera::ComputeState(float dt, bool /*previousValid*/) {
@@ -451,7 +449,6 @@ void MixingCamera::ComputeState(float dt, bool /*previousValid*/) {
         _state.position = GetTransform().Position();
         _state.rotation = GetTransform().Rotation();
     }
-    PlaceObject();
 }
 
 void BlendListCamera::OnEnable() {
@@ -469,7 +466,6 @@ void BlendListCamera::ComputeState(float dt, bool previousValid) {
     }
     UpdateChildren(dt);
     if (instructions.empty()) {
-        PlaceObject();
         return;
     }
     if (previousValid) _elapsed += dt;
@@ -486,7 +482,6 @@ void BlendListCamera::ComputeState(float dt, bool previousValid) {
     VirtualCameraBase* cam = i.camera && i.camera->IsActiveAndEnabled() ? i.camera.Get() : nullptr;
     _chooser.Update(cam, i.blend, dt);
     if (_chooser.Live() || _chooser.HasState()) _state = _chooser.State();
-    PlaceObject();
 }
 
 // --- brain -----------------------------------------------------------------------------

@@ -9,7 +9,8 @@
 //
 // Every frame, in FramePhase::LateFrame at SYSTEM_ORDER (after LateUpdate), each enabled
 // virtual camera computes its state (position, rotation, field of view) and moves its own
-// object there; then each brain picks the live camera, advances its blend and writes the
+// object there (cameras with child cameras stay put: their children move with them); then
+// each brain picks the live camera, advances its blend and writes the
 // result into its object's transform and its Camera's field of view. Cameras compute from
 // what their targets did this frame. A camera that was disabled starts again without
 // damping. Brains that ignore the time scale (the default) run on real time.
