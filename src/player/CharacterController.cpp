@@ -106,7 +106,7 @@ bool CharacterStateManager::CanCurrentStateOverrideAnimator() const {
 void CharacterStateManager::EnqueueTransition(const ih::TypeInfo& type) {
     auto it = _states.find(ih::AnimationController::StringToHash(type.name));
     if (it == _states.end()) {
-        ih::Log::Error("The character " + Owner().Name() + " has no state " + type.name);
+        ih::Log::Error("The state manager on " + Owner().Name() + " has no state " + type.name);
         return;
     }
     _transitionsQueue.push_back(it->second);

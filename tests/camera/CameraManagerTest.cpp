@@ -209,8 +209,8 @@ TEST_F(CameraManagerTest, TransitionBySpeedTakesTheDistanceOverTheSpeed) {
         float speed, maxDuration, expected;
     };
     const float inf = std::numeric_limits<float>::infinity();
-    for (Case c : {Case{10, inf, 2.5f}, Case{10, 1.5f, 1.5f}, Case{0, inf, 0.0f},
-                   Case{-3, 2.0f, 0.0f}}) {
+    for (Case c :
+         {Case{10, inf, 2.5f}, Case{10, 1.5f, 1.5f}, Case{0, inf, 0.0f}, Case{-3, 2.0f, 0.0f}}) {
         SCOPED_TRACE(std::to_string(c.speed) + " / " + std::to_string(c.maxDuration));
         EXPECT_FLOAT_EQ(manager->DurationFromSpeed(far, c.speed, c.maxDuration), c.expected);
     }
@@ -226,12 +226,10 @@ TEST_F(CameraManagerTest, UpdateDurationKeepsTheBlendsProgressAndTheCallbackFoll
         float newDuration;
         bool applies;  // half-way through a 2 s blend: 1 s remains
     };
-    const Case cases[] = {{UpdateDurationTypes::Both, 4.0f, true},
-                          {UpdateDurationTypes::Both, 0.5f, true},
-                          {UpdateDurationTypes::Shorter, 0.8f, true},
-                          {UpdateDurationTypes::Shorter, 3.0f, false},
-                          {UpdateDurationTypes::Longer, 3.0f, true},
-                          {UpdateDurationTypes::Longer, 0.8f, false}};
+    const Case cases[] = {
+        {UpdateDurationTypes::Both, 4.0f, true},    {UpdateDurationTypes::Both, 0.5f, true},
+        {UpdateDurationTypes::Shorter, 0.8f, true}, {UpdateDurationTypes::Shorter, 3.0f, false},
+        {UpdateDurationTypes::Longer, 3.0f, true},  {UpdateDurationTypes::Longer, 0.8f, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(EnumName(c.type)) + " " + std::to_string(c.newDuration));
         manager->Transition(nullptr, 0.0f);
@@ -314,8 +312,8 @@ TEST_F(CameraManagerTest, ShortTimedShakesIgnoreStopAndEndByThemselves) {
     EXPECT_TRUE(CameraManager::Shakes().empty());
     EXPECT_EQ(camera->ViewOffset(), Mat4(1.0f));
     // An immediate stop of a looping shake ends it at the next application.
-    auto looping = CameraManager::ShakePlay(SmoothTypes::EaseInOut, NoiseTypes::Sin,
-                                            {0.2f, 0, 0}, {0, 0, 0}, 3);
+    auto looping = CameraManager::ShakePlay(SmoothTypes::EaseInOut, NoiseTypes::Sin, {0.2f, 0, 0},
+                                            {0, 0, 0}, 3);
     Step(30);
     looping->Stop(true);
     Step(1);
@@ -336,8 +334,8 @@ TEST_F(CameraManagerTest, PlayingCopiesTheTemplateAndInitialisesTheCopy) {
     StepSeconds(3);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(EnumName(c.smooth)) + (c.loop ? " looping" : " timed"));
-        auto asset = Shake::Create(c.smooth, NoiseTypes::Sin, {1, 0, 0}, {0, 0, 0}, 1, c.loop,
-                                   c.duration);
+        auto asset =
+            Shake::Create(c.smooth, NoiseTypes::Sin, {1, 0, 0}, {0, 0, 0}, 1, c.loop, c.duration);
         auto running = asset->Play();
         EXPECT_NE(running, asset);
         EXPECT_EQ(asset->smooth, c.smooth);  // the template is untouched
@@ -376,8 +374,8 @@ TEST_F(CameraManagerTest, ProgressAndExtentsFollowTheSmoothing) {
 
 TEST_F(CameraManagerTest, TheShakeMatrixIsTheNoiseOfTheSeededTime) {
     StepSeconds(2);
-    auto s = Shake::Create(SmoothTypes::Constant, NoiseTypes::Sin, {0.5f, 0.25f, 0},
-                           {0, 0, 10}, 2, 5.0f);
+    auto s = Shake::Create(SmoothTypes::Constant, NoiseTypes::Sin, {0.5f, 0.25f, 0}, {0, 0, 10}, 2,
+                           5.0f);
     s->seed = {1, 2, 3};
     s->startTime = Time::GetTime();
     const float t = Time::GetTime();
