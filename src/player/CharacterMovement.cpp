@@ -30,8 +30,10 @@ IH_TYPE(
     t.Field("_speed", &C::_speed);
     t.Field("_turnSpeed", &C::_turnSpeed);
 }
-IH_TYPE(PallimorTools::CharacterController::Scripts::Runtime::Controllers::
-            SimpleAiCharacterController) {
+// The class name stays on one line: its description's name is made from it.
+// clang-format off
+IH_TYPE(PallimorTools::CharacterController::Scripts::Runtime::Controllers::SimpleAiCharacterController) {
+    // clang-format on
     using C = CCR::Controllers::SimpleAiCharacterController;
     t.Field("_aiMover", &C::_aiMover);
     t.Field("_lastTarget", &C::_lastTarget);
