@@ -41,7 +41,8 @@ void CharacterAnimator::OverrideAnimatorController(ih::AnimationStateMachine* ma
 
 void CharacterAnimator::SetBool(int id, bool value) {
     ih::AnimationController* a = _animator.Get();
-    if (!a || !a->HasParameter(id) || a->GetBool(id) == value) return;
+    // A missing parameter reads false, and warns once when set.
+    if (!a || a->GetBool(id) == value) return;
     a->SetBool(id, value);
 }
 

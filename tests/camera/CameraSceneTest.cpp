@@ -116,6 +116,11 @@ TEST_F(CameraSceneTest, TheShippedCameraAssetsRead) {
     EXPECT_FALSE(shake->loop);
     EXPECT_LE(shake->duration, Shake::TRANSITION_DURATION);  // runs out by itself
     EXPECT_FALSE(Content::HasFatalError()) << Content::FatalError();
+    // The menus have a Transition too: the short name is ambiguous, the full names are not.
+    EXPECT_EQ(TypeRegistry::Find("Transition"), nullptr);
+    EXPECT_EQ(TypeRegistry::Find("PallimorTools.CameraManager.Transition"),
+              &Transition::StaticType());
+    EXPECT_EQ(TypeRegistry::Find("Shake"), &Shake::StaticType());
 }
 
 }  // namespace
