@@ -254,10 +254,23 @@ def log():
     return layers
 
 
+def joystick_base():
+    # A dark translucent disc with a light rim: the joystick's centre, drawn under the finger.
+    return [(circle(0.5, 0.5, 0.49), hexcolor('#1A0A0A', 90)),
+            (ring(0.5, 0.5, 0.45, 0.49), hexcolor('#FFFFFF', 180))]
+
+
+def joystick_stick():
+    layers = outlined(circle(0.5, 0.5, 0.44), hexcolor('#F4EDE6', 235), 0.04)
+    layers.append((ellipse(0.4, 0.38, 0.14, 0.09, -0.5), hexcolor('#FFFFFF', 200)))
+    return layers
+
+
 ICONS = {
     'Money': money, 'AngelHuman': angel_human, 'AngelCat': angel_cat, 'AngelFish': angel_fish,
     'Blood': blood, 'Wheat': wheat, 'Eye': eye, 'Arrow': arrow,
     'error': error, 'warning': warning, 'log': log,
+    'JoystickBase': joystick_base, 'JoystickStick': joystick_stick,
 }
 
 

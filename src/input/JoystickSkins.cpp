@@ -1,6 +1,7 @@
 #include "input/JoystickSkins.hpp"
 
 #include "platform/reflect/TypeBuilder.hpp"
+#include "platform/ui/Canvas.hpp"
 
 #include <cmath>
 
@@ -49,18 +50,35 @@ bool DisplaySkin::ShowsOnlyWhileTouched() const {
 void DisplaySkin::ShowAlpha(float alpha) {
     displaySequence.Kill();
     _alpha = alpha;
+    ApplyAlpha();
 }
 
 void DisplaySkin::FadeTo(float alpha) {
     displaySequence.Kill();
     if (displayAnimationDuration <= 0) {
         _alpha = alpha;
+        ApplyAlpha();
         return;
     }
     ih::Ref<DisplaySkin> self(this);
     displaySequence = ih::Tweens::Float(_alpha, alpha, displayAnimationDuration, [self](float a) {
-                          if (DisplaySkin* s = self.Get()) s->_alpha = a;
+                          if (DisplaySkin* s = self.Get()) {
+                              s->_alpha = a;
+                              s->ApplyAlpha();
+                          }
                       }).SetTarget(ih::Ref<ih::EngineObject>(this));
+}
+
+void DisplaySkin::ApplyAlpha() {
+    if (ih::SceneObject* o = mainCanvasGroup.Get())
+        if (auto* group = o->GetComponent<ih::CanvasGroup>()) group->alpha = _alpha;
+}
+
+void DisplaySkin::ApplySizes() {
+    if (ih::SceneObject* o = centerRectTransfrom.Get())
+        if (auto* rt = o->GetComponent<ih::RectTransform>()) rt->sizeDelta = _centerSize;
+    if (ih::SceneObject* o = stickRectTransfrom.Get())
+        if (auto* rt = o->GetComponent<ih::RectTransform>()) rt->sizeDelta = _stickSize;
 }
 
 void DisplaySkin::OnDown() {
@@ -86,6 +104,7 @@ void Default::OnActivate() {
     if (limitType == LimitTypes::EdgeIn) centre = d - s;
     _centerSize = {centre, centre};
     _stickSize = {s, s};
+    ApplySizes();
     if (ShowsOnlyWhileTouched()) ShowAlpha(0);
 }
 
@@ -104,6 +123,7 @@ void Stretchy::OnActivate() {
     const float d = Diameter();
     const float s = std::round(stickFactorRadius * d);
     _centerSize = _stickSize = {s, s};
+    ApplySizes();
     if (ShowsOnlyWhileTouched()) ShowAlpha(0);
 }
 

@@ -3,8 +3,9 @@
 // The skins keep everything drawing needs: the group's alpha (Alpha()), the rectangles'
 // sizes in canvas units (CenterSize(), StickSize()) and the rectangles' objects, whose
 // world positions they set in screen pixels (the convention of screen-space UI) and, for
-// Stretchy, the stick's scale and rotation. The UI's image and group components draw from
-// these.
+// Stretchy, the stick's scale and rotation. On a canvas, the alpha goes to the UI group on
+// `mainCanvasGroup` and the sizes to the rectangles' RectTransforms, so their images draw
+// the joystick.
 #pragma once
 
 #include "input/VirtualJoystick.hpp"
@@ -65,6 +66,9 @@ protected:
     void ShowAlpha(float alpha);
     void FadeTo(float alpha);
     static void Place(const ih::Ref<ih::SceneObject>& rect, ih::Vec2 position);
+    // Hands the alpha and the sizes to the UI components, where there are some.
+    void ApplyAlpha();
+    void ApplySizes();
 
     ih::TweenHandle displaySequence;  // the running fade
     float _alpha = 0;

@@ -28,7 +28,8 @@ const MethodInfo* TypeInfo::FindMethod(std::string_view methodName) const {
 namespace TypeRegistry {
 namespace {
 struct Registry {
-    std::map<std::string, const TypeInfo*, std::less<>> byName;
+    std::map<std::string, const TypeInfo*, std::less<>> byName;  // null: ambiguous
+    std::map<std::string, const TypeInfo*, std::less<>> byFullName;
     std::vector<const TypeInfo*> all;
 };
 Registry& R() {
@@ -39,17 +40,21 @@ Registry& R() {
 
 void Register(const TypeInfo& type) {
     Registry& r = R();
-    auto [it, inserted] = r.byName.emplace(type.name, &type);
-    if (!inserted && it->second != &type) {
-        // Two classes with one short name would make content ambiguous.
-        Log::Error("Two described classes share the name " + type.name);
+    auto [full, added] = r.byFullName.emplace(type.fullName, &type);
+    if (!added) {
+        if (full->second != &type)
+            Log::Error("Two described classes share the name " + type.fullName);
         return;
     }
-    if (inserted) r.all.push_back(&type);
+    // Two classes of one short name (in different namespaces): content names them in full.
+    auto [it, inserted] = r.byName.emplace(type.name, &type);
+    if (!inserted) it->second = nullptr;
+    r.all.push_back(&type);
 }
 
 const TypeInfo* Find(std::string_view name) {
     Registry& r = R();
+    if (auto it = r.byFullName.find(name); it != r.byFullName.end()) return it->second;
     auto it = r.byName.find(name);
     return it == r.byName.end() ? nullptr : it->second;
 }

@@ -142,6 +142,8 @@ public:
 
 namespace TypeRegistry {
 void Register(const TypeInfo& type);
+// By full dotted name ("PallimorTools.CameraManager.Transition") or by short name; a short
+// name that two classes share finds neither (content then writes the full name).
 const TypeInfo* Find(std::string_view name);
 const std::vector<const TypeInfo*>& All();
 }  // namespace TypeRegistry

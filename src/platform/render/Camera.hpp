@@ -24,6 +24,14 @@ class Camera : public Component {
     bool isMain = false;  // the game's main camera (at most one should say so)
 
     Mat4 ViewMatrix() const;  // world → view (OpenGL convention: the view looks along −z)
+    // The view without the view offset: the mirror of z times the inverse of the rigid
+    // world transform.
+    Mat4 NormalViewMatrix() const;
+    // A view-space transform applied on top of the normal view (camera shakes):
+    // ViewMatrix() = offset × NormalViewMatrix(). Identity until set; never saved.
+    void SetViewOffset(const Mat4& offset) { _viewOffset = offset; }
+    void ResetViewOffset() { _viewOffset = Mat4(1.0f); }
+    const Mat4& ViewOffset() const { return _viewOffset; }
     Mat4 ProjectionMatrix(float aspect) const;
     Mat4 ProjectionMatrix() const { return ProjectionMatrix(ScreenAspect()); }
     // Screen pixels (x, y) and the distance in front of the camera (z); z < 0 is behind.
@@ -39,6 +47,9 @@ class Camera : public Component {
 
     void OnEnable() override;
     void OnDisable() override;
+
+private:
+    Mat4 _viewOffset{1.0f};
 };
 
 enum class CameraRenderType { Base = 0, Overlay = 1 };

@@ -79,6 +79,10 @@ void DirectionalLight::OnDisable() {
 // --- camera ----------------------------------------------------------------------------
 
 Mat4 Camera::ViewMatrix() const {
+    return _viewOffset * NormalViewMatrix();
+}
+
+Mat4 Camera::NormalViewMatrix() const {
     const Transform& t = GetTransform();
     // Rigid part of the camera's world transform; the z flip turns "looks along +z" into
     // OpenGL's "looks along −z".
