@@ -115,14 +115,22 @@ void WriteFields(const TypeInfo& type, const void* object, Json& out, JsonWriter
 
 namespace detail {
 
+// The macro's stringified argument may carry spaces where a line was broken.
+static std::string WithoutSpaces(const char* qualified) {
+    std::string s;
+    for (const char* c = qualified; *c; ++c)
+        if (*c != ' ' && *c != '\t' && *c != '\n') s += *c;
+    return s;
+}
+
 std::string ShortTypeName(const char* qualified) {
-    std::string s(qualified);
+    std::string s = WithoutSpaces(qualified);
     auto p = s.rfind("::");
     return p == std::string::npos ? s : s.substr(p + 2);
 }
 
 std::string DottedTypeName(const char* qualified) {
-    std::string s(qualified);
+    std::string s = WithoutSpaces(qualified);
     if (s.rfind("ih::", 0) == 0) s = s.substr(4);
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
