@@ -114,6 +114,9 @@ void CurrencyUnlockZone::OnUpdateInteraction(IInteracter& interacter, float time
         RemoveAllInteracters();
         return;
     }
+    // Restarted after a level-up: this loop runs on until the new wait ends, but the next
+    // level is paid from the new start, after the fresh delay.
+    if (IsWaiting(interacter)) return;
     IMover* mover = _playerController.Get();
     if (!mover || mover->IsMoving()) return;
     const float duration = _paymentCurveDuration != 0 ? _paymentCurveDuration : 1.0f;

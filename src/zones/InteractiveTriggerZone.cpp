@@ -100,6 +100,11 @@ const InteracterData* InteractiveTriggerZone::DataOf(const IInteracter& interact
     return e ? &e->data : nullptr;
 }
 
+bool InteractiveTriggerZone::IsWaiting(const IInteracter& interacter) const {
+    const Entry* e = Find(interacter);
+    return e && e->data.WaitingRoutine.IsRunning();
+}
+
 void InteractiveTriggerZone::SetCanInteract(const IInteracter& interacter, bool canInteract) {
     if (Entry* e = Find(interacter)) e->data.CanInteract = canInteract;
 }
@@ -225,6 +230,7 @@ ih::Routine InteractiveTriggerZone::WaitLoop(ih::Ref<InteractiveTriggerZone> sel
     IInteracter* i = who.Get();
     Entry* e = zone && i ? zone->Find(*i) : nullptr;
     if (!e) co_return;
+    e->data.WaitingRoutine = {};  // the wait is over
     e->data.InteractTime = ih::Time::GetTime();
     zone->OnStartInteraction(*i);
     if (!self || !who || !zone->Find(*i)) co_return;

@@ -70,6 +70,8 @@ class InteractiveTriggerZone : public ih::Component {
     bool Contains(const IInteracter& interacter) const;
     // None when the interacter is not inside.
     const InteracterData* DataOf(const IInteracter& interacter) const;
+    // Inside and waiting: just entered, or restarted and not yet started again.
+    bool IsWaiting(const IInteracter& interacter) const;
     // Lets a waiting interacter of a zone without automatic interaction start.
     void SetCanInteract(const IInteracter& interacter, bool canInteract);
 
