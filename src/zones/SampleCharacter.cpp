@@ -13,6 +13,7 @@ IH_TYPE(PallimorTools::UnlockZone::SampleCharacter) {
     t.Field("_velocity", &SampleCharacter::_velocity);
     t.Field("_walkTime", &SampleCharacter::_walkTime);
     t.Field("_collectOffset", &SampleCharacter::_collectOffset);
+    t.Field("_vaultDrawer", &SampleCharacter::_vaultDrawer);
 }
 
 namespace PallimorTools::UnlockZone {
@@ -24,6 +25,7 @@ void SampleCharacter::Start() {
             if (held < p.amount) a->Gain(p.currency, p.amount - held, GetTransform().Position());
         }
     }
+    if (Vault::VaultDrawer* drawer = _vaultDrawer.Get()) drawer->Link(Account());
     if (_walkTime != 0 && _velocity != ih::Vec3(0)) Walk(_velocity, _walkTime);
 }
 

@@ -3,13 +3,15 @@
 // line for a while, so a sample zone can be seen paying without the player.
 //
 //   { "type": "SampleCharacter", "_accountId": "Sample", "_velocity": [0, 0, 2],
-//     "_walkTime": 1.5, "_startAmounts": [ { "currency": "@settings/Money", "amount": 30 } ] }
+//     "_walkTime": 1.5, "_startAmounts": [ { "currency": "@settings/Money", "amount": 30 } ],
+//     "_vaultDrawer": "#drawer" }
 //
 // It needs a collider on its object for trigger volumes to see it.
 #pragma once
 
 #include "economy/ICollecter.hpp"
 #include "economy/Price.hpp"
+#include "economy/VaultDrawer.hpp"
 #include "platform/event/Event.hpp"
 #include "zones/IInteracter.hpp"
 
@@ -30,6 +32,7 @@ class SampleCharacter : public ih::Component,
     ih::Vec3 _velocity{0, 0, 0};       // units per second while walking
     float _walkTime = 0;               // seconds of walking from the start; below 0: for ever
     ih::Vec3 _collectOffset{0, 1, 0};  // Position() = object position + this
+    ih::Ref<Vault::VaultDrawer> _vaultDrawer;  // linked to the account at start, when set
 
     // Tests and tools steer it directly.
     bool moving = false;  // reports moving even when standing still
