@@ -67,8 +67,11 @@ void AccountCurrencyDrawer::Refresh(float amount, const ih::Vec3& fromWorldPosit
             });
         }
     }
+    // A count still running would otherwise lose the rest of its amount.
+    const float target = (Refreshing() ? _target : _value) + amount;
     StopRefresh();
-    _refresh = StartRoutine(CountTo(ih::Ref<AccountCurrencyDrawer>(this), _value, _value + amount));
+    _target = target;
+    _refresh = StartRoutine(CountTo(ih::Ref<AccountCurrencyDrawer>(this), _value, target));
 }
 
 void AccountCurrencyDrawer::StopRefresh() {

@@ -52,7 +52,8 @@ class AccountCurrencyDrawer : public ih::Component {
     Menus::Animations::AnimationSettings* _bouncerAnimation = nullptr;
 
     // Icons fly from the screen point of `fromWorldPosition` to the row (for a gain), and
-    // the shown number counts linearly to its value + `amount` over REFRESH_TIME.
+    // the shown number counts linearly to its value + `amount` over REFRESH_TIME. A refresh
+    // during a count counts on from the shown number to the earlier target + `amount`.
     void Refresh(float amount, const ih::Vec3& fromWorldPosition);
     void StopRefresh();
     float Value() const { return _value; }
@@ -62,6 +63,7 @@ class AccountCurrencyDrawer : public ih::Component {
 private:
     static ih::Routine CountTo(ih::Ref<AccountCurrencyDrawer> self, float from, float to);
     float _value = 0;
+    float _target = 0;  // of the running count
     ih::RoutineHandle _refresh;
 };
 
