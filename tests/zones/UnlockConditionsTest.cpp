@@ -186,6 +186,19 @@ TEST_F(ZoneSaveTest, StoredStateIsAppliedThroughSetSave) {
     (void)devil;
 }
 
+TEST_F(ZoneSaveTest, AZoneStartingBeforeTheFileIsLoadedStillGetsItsRecord) {
+    const std::string stored = R"({"zoneSaveDatas":[{"Id":"Shaft","IsAvailable":true,"Level":2}]})";
+    ASSERT_TRUE(Storage::WriteFileAtomic(data->File("SaveZone.save"), stored));
+    Restart();  // a run in which nothing loaded the zone file before the zones start
+    CreateVault();
+    ASSERT_EQ(ZoneMaster::ZoneDatas(), nullptr);
+    auto& prices = MakeConditions({{{gold, 10}}, {{gold, 20}}, {{gold, 40}}});
+    auto& zone = MakeZone("Shaft", &prices);
+    Frames(1);
+    EXPECT_EQ(zone.Level(), 2);
+    EXPECT_EQ(ZoneFileText(), stored);
+}
+
 TEST_F(ZoneSaveTest, RecordsOfUnknownZonesAreKeptUntouched) {
     WriteZoneFile(
         R"({"zoneSaveDatas":[{"Id":"Ghost","IsAvailable":true,"Level":7},)"
