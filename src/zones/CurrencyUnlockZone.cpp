@@ -78,7 +78,9 @@ bool CurrencyUnlockZone::UpdateCollider() {
 
 bool CurrencyUnlockZone::IsInteracterValid(ih::Collider& other, IInteracter*& interacter) {
     const bool valid = CollecterZone::IsInteracterValid(other, interacter);
-    _playerController = other.Owner().GetComponent<IMover>();
+    // Only characters name the mover: a pick-up or a prop lying in the zone would
+    // otherwise clear it at every physics step and stop the payments.
+    if (valid) _playerController = other.Owner().GetComponent<IMover>();
     return valid;
 }
 

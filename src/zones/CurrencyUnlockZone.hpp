@@ -74,7 +74,7 @@ class CurrencyUnlockZone : public CollecterZone, public IUnlockZone {
 
     // The volume is on when the zone is switched on and available.
     bool UpdateCollider() override;
-    // The collecter check, and the body's mover is remembered.
+    // The collecter check; a valid body's mover (or none) is remembered.
     bool IsInteracterValid(ih::Collider& other, IInteracter*& interacter) override;
 
     // The start step: account, trigger delay, stored state.

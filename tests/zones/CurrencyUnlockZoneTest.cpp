@@ -357,6 +357,22 @@ TEST_F(UnlockZoneTest, OnlyCollectersInteract) {
     EXPECT_EQ(zone.InteracterCount(), 0u);
 }
 
+TEST_F(UnlockZoneTest, APropLyingInTheZoneDoesNotStopThePayments) {
+    auto& prices = MakeConditions({{{gold, 10000}}});
+    auto& zone = MakeZone("Prop", &prices, {}, 0.1f, 0.01f);
+    Watch(zone);
+    SampleCharacter& devil = MakeCharacter("Devil", {0, 0, 0}, 100);
+    // Created after the character, so its stay notifications come after the character's.
+    SceneObject* coin = SceneObject::Create("Coin");
+    coin->GetTransform().SetPosition({0.5f, 0, 0.5f});
+    auto& volume = coin->AddComponent<SphereCollider>();
+    volume.radius = 0.3f;
+    volume.isTrigger = true;
+    FramesFor(1.0);
+    EXPECT_GE(payments.size(), 5u);
+    EXPECT_EQ(zone.Mover(), static_cast<PallimorTools::UnlockZone::IMover*>(&devil));
+}
+
 TEST_F(UnlockZoneTest, ConditionsOfAnotherKindNeverPay) {
     auto asset = std::make_unique<OtherConditions>();
     auto& other = *asset;
