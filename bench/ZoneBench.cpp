@@ -1,6 +1,7 @@
 // Unlock zones: a scene of 100 zones with 10 characters standing in 10 of them, one frame
 // at 60 fps per iteration (trigger dispatch, the zones' wait and interaction loops, the
 // payment ticks and whatever they start: vault writes, flying money, labels).
+// `mallocs_per_frame` counts every allocation in the timed frames (see MovementBench.cpp).
 #include "economy/Vault.hpp"
 #include "persistence/ZoneMaster.hpp"
 #include "platform/assets/Assets.hpp"
@@ -14,9 +15,16 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <vector>
+
+// Malloc counting, defined in MovementBench.cpp.
+namespace ih_motion_bench {
+extern std::atomic<uint64_t> g_mallocs;
+void Report(benchmark::State& state, uint64_t before);
+}  // namespace ih_motion_bench
 
 namespace {
 
@@ -125,7 +133,8 @@ void BM_ZoneFrame(benchmark::State& state) {
     size_t payments = 0, frames = 0;
     {
         ZoneScene scene(mode);
-        us.reserve(1 << 16);
+        us.reserve(1 << 20);
+        const uint64_t mallocs = ih_motion_bench::g_mallocs.load();
         for (auto _ : state) {
             const auto t0 = std::chrono::steady_clock::now();
             scene.engine.Step(FRAME);
@@ -134,6 +143,7 @@ void BM_ZoneFrame(benchmark::State& state) {
                     .count());
             ++frames;
         }
+        ih_motion_bench::Report(state, mallocs);
         payments = scene.payments;
     }
     std::sort(us.begin(), us.end());
