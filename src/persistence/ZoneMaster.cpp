@@ -64,6 +64,7 @@ void ZoneMaster::SaveZoneData(const PallimorTools::UnlockZone::IUnlockZone& zone
 }
 
 void ZoneMaster::UpdateZone(PallimorTools::UnlockZone::IUnlockZone& zone) {
+    Datas();  // a stored record must be found before the zone's own state is stored
     const std::string id = zone.Id();
     ZoneSaveData* found = GetZoneData(id);
     if (!found) {

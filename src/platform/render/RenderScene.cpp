@@ -192,6 +192,18 @@ void RenderScene::BuildQueue(const Camera* camera, float aspect, RenderQueue& q)
             ++opaque;
         }
     }
+    _extra.clear();
+    if (!_sources.empty()) {
+        const Quat cameraRotation = camera->GetTransform().Rotation();
+        for (TransparentSource* s : _sources)
+            s->CollectTransparent(q.cameraPosition, cameraRotation, _extra);
+        const uint32_t first = uint32_t(_renderers.size());
+        for (uint32_t j = 0; j < _extra.size(); ++j) {
+            if (_extra[j].color.w <= 0.0f) continue;
+            const float d = glm::length(Vec3(_extra[j].model[3]) - q.cameraPosition);
+            _transparent.push_back({d, first + j});
+        }
+    }
     q.instances.resize(opaque + _shadows.size() + _transparent.size());
     std::vector<uint32_t>& offset = _counts;  // reused: counts become write cursors
     uint32_t cursor = 0;
@@ -233,16 +245,26 @@ void RenderScene::BuildQueue(const Camera* camera, float aspect, RenderQueue& q)
     std::sort(_transparent.begin(), _transparent.end(),
               [](const Sortable& a, const Sortable& b) { return a.key > b.key; });
     for (const Sortable& t : _transparent) {
-        const MeshRenderer& r = *_renderers[t.index];
         InstanceData& d = q.instances[cursor];
-        d.model = r.GetTransform().LocalToWorld();
-        d.color = r.color.ToVec4();
-        d.params = Vec4(r.emission, 0, 0, 0);
+        MeshShape mesh;
+        if (t.index < _renderers.size()) {
+            const MeshRenderer& r = *_renderers[t.index];
+            d.model = r.GetTransform().LocalToWorld();
+            d.color = r.color.ToVec4();
+            d.params = Vec4(r.emission, 0, 0, 0);
+            mesh = r.mesh;
+        } else {
+            const TransparentInstance& x = _extra[t.index - _renderers.size()];
+            d.model = x.model;
+            d.color = x.color;
+            d.params = Vec4(x.emission, 0, 0, 0);
+            mesh = x.mesh;
+        }
         if (!q.batches.empty() && q.batches.back().pass == RenderPass::Transparent &&
-            q.batches.back().mesh == r.mesh)
+            q.batches.back().mesh == mesh)
             ++q.batches.back().instanceCount;
         else
-            q.batches.push_back({RenderPass::Transparent, r.mesh, cursor, 1});
+            q.batches.push_back({RenderPass::Transparent, mesh, cursor, 1});
         ++cursor;
     }
     q.instances.resize(cursor);

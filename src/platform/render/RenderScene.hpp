@@ -34,6 +34,26 @@ struct DrawBatch {
     uint32_t instanceCount;
 };
 
+// A transparent instance that is not a MeshRenderer (particles): drawn in the transparent
+// pass, sorted back to front together with the transparent meshes.
+struct TransparentInstance {
+    MeshShape mesh = MeshShape::Quad;
+    Mat4 model{1.0f};
+    Vec4 color{1, 1, 1, 1};
+    float emission = 0;
+};
+
+// Something that adds transparent instances to every frame's queue (the particle
+// effects). Registered while enabled, like the renderers.
+class TransparentSource {
+public:
+    virtual ~TransparentSource() = default;
+    // Appends this frame's instances; the camera's world position and rotation let quads
+    // face it.
+    virtual void CollectTransparent(const Vec3& cameraPosition, const Quat& cameraRotation,
+                                    std::vector<TransparentInstance>& out) = 0;
+};
+
 struct RenderQueue {
     bool hasCamera = false;
     Mat4 view{1.0f}, projection{1.0f};
@@ -60,6 +80,8 @@ public:
     void Remove(BlobShadow* s) { std::erase(_shadows, s); }
     void Add(DirectionalLight* l) { _lights.push_back(l); }
     void Remove(DirectionalLight* l) { std::erase(_lights, l); }
+    void Add(TransparentSource* s) { _sources.push_back(s); }
+    void Remove(TransparentSource* s) { std::erase(_sources, s); }
 
     const std::vector<Camera*>& Cameras() const { return _cameras; }
     size_t RendererCount() const { return _renderers.size(); }
@@ -80,6 +102,8 @@ private:
     std::vector<MeshRenderer*> _renderers;
     std::vector<BlobShadow*> _shadows;
     std::vector<DirectionalLight*> _lights;
+    std::vector<TransparentSource*> _sources;
+    std::vector<TransparentInstance> _extra;  // this frame's instances from the sources
 
     struct Sortable {
         float key;

@@ -1,0 +1,86 @@
+#include "zones/SampleCharacter.hpp"
+
+#include "economy/Vault.hpp"
+#include "platform/reflect/TypeBuilder.hpp"
+#include "platform/scene/SceneObject.hpp"
+#include "platform/scene/Time.hpp"
+
+using PallimorTools::UnlockZone::SampleCharacter;
+
+IH_TYPE(PallimorTools::UnlockZone::SampleCharacter) {
+    t.Field("_accountId", &SampleCharacter::_accountId);
+    t.Field("_startAmounts", &SampleCharacter::_startAmounts);
+    t.Field("_velocity", &SampleCharacter::_velocity);
+    t.Field("_walkTime", &SampleCharacter::_walkTime);
+    t.Field("_collectOffset", &SampleCharacter::_collectOffset);
+    t.Field("_vaultDrawer", &SampleCharacter::_vaultDrawer);
+}
+
+namespace PallimorTools::UnlockZone {
+
+void SampleCharacter::Start() {
+    if (Vault::Account* a = Account()) {
+        for (const Vault::SimplePrice& p : _startAmounts) {
+            const float held = a->Get(p.currency);
+            if (held < p.amount) a->Gain(p.currency, p.amount - held, GetTransform().Position());
+        }
+    }
+    if (Vault::VaultDrawer* drawer = _vaultDrawer.Get()) drawer->Link(Account());
+    if (_walkTime != 0 && _velocity != ih::Vec3(0)) Walk(_velocity, _walkTime);
+}
+
+void SampleCharacter::Walk(const ih::Vec3& velocity, float seconds) {
+    _velocity = velocity;
+    _walkLeft = seconds;
+    _walking = velocity != ih::Vec3(0) && seconds != 0;
+}
+
+void SampleCharacter::StopWalking() {
+    _walking = false;
+}
+
+void SampleCharacter::MoveTo(const ih::Vec3& position) {
+    GetTransform().SetPosition(position);
+}
+
+void SampleCharacter::Update() {
+    if (!_walking) return;
+    const float dt = ih::Time::DeltaTime();
+    GetTransform().Translate(_velocity * dt);
+    if (_walkLeft > 0) {
+        _walkLeft -= dt;
+        if (_walkLeft <= 0) _walking = false;
+    }
+}
+
+bool SampleCharacter::IsMoving() {
+    return moving || _walking;
+}
+
+void SampleCharacter::StartInteract() {
+    ++_starts;
+    _interacting = true;
+    InteractStarted.Invoke();
+}
+
+void SampleCharacter::StopInteract() {
+    ++_stops;
+    _interacting = false;
+    InteractStopped.Invoke();
+}
+
+void SampleCharacter::OnCollectRessource(Vault::Currency* currency, float value) {
+    if (Vault::Account* a = Account()) a->Gain(currency, value, GetTransform().Position());
+}
+
+ih::Vec3 SampleCharacter::Position(const Vault::Currency*) {
+    return GetTransform().Position() + _collectOffset;
+}
+
+Vault::Account* SampleCharacter::Account() {
+    if (!_account && Vault::Vault::IsInitialized())
+        _account = Vault::Vault::OpenAccount(_accountId);
+    return _account;
+}
+
+}  // namespace PallimorTools::UnlockZone
