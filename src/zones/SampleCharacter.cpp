@@ -19,6 +19,7 @@ IH_TYPE(PallimorTools::UnlockZone::SampleCharacter) {
 namespace PallimorTools::UnlockZone {
 
 void SampleCharacter::Start() {
+    _lastPosition = GetTransform().Position();
     if (Vault::Account* a = Account()) {
         for (const Vault::SimplePrice& p : _startAmounts) {
             const float held = a->Get(p.currency);
@@ -44,6 +45,11 @@ void SampleCharacter::MoveTo(const ih::Vec3& position) {
 }
 
 void SampleCharacter::Update() {
+    // Horizontal movement between two frames; falling or settling on the ground is not walking.
+    const ih::Vec3 p = GetTransform().Position();
+    const ih::Vec2 d(p.x - _lastPosition.x, p.z - _lastPosition.z);
+    _movedLastFrame = glm::dot(d, d) > 1e-6f;
+    _lastPosition = p;
     if (!_walking) return;
     const float dt = ih::Time::DeltaTime();
     GetTransform().Translate(_velocity * dt);
@@ -54,7 +60,8 @@ void SampleCharacter::Update() {
 }
 
 bool SampleCharacter::IsMoving() {
-    return moving || _walking;
+    // Whatever moves the object (a walk of its own, a controller on it) counts.
+    return moving || _walking || _movedLastFrame;
 }
 
 void SampleCharacter::StartInteract() {

@@ -68,6 +68,8 @@ private:
     Vault::Account* _account = nullptr;
     float _walkLeft = 0;
     bool _walking = false;
+    bool _movedLastFrame = false;
+    ih::Vec3 _lastPosition{0, 0, 0};
     bool _interacting = false;
     int _starts = 0;
     int _stops = 0;

@@ -294,6 +294,16 @@ TEST_F(SceneTest, PersistentObjectsSurviveUnloadingTheirScene) {
     EXPECT_EQ(Calls("keep.OnDisable").size(), 0u);
 }
 
+TEST_F(SceneTest, KeepingAChildAcrossLoadsLeavesItsTreeInPlace) {
+    Scene& level = engine->Scenes().CreateScene("Level", 1);
+    SceneObject* root = SceneObject::Create("Level_1", &level);
+    SceneObject* child = SceneObject::Create("Camera", root->GetTransform());
+    engine->Scenes().DontDestroyOnLoad(*child);
+    EXPECT_EQ(root->GetScene(), &level);
+    EXPECT_EQ(child->GetTransform().Parent(), &root->GetTransform());
+    EXPECT_TRUE(log.ContainsSubstring(LogLevel::Warning, "only works for root objects"));
+}
+
 TEST_F(SceneTest, InstantiateCopiesFieldsAndRedirectsInnerReferences) {
     SceneObject* src = SceneObject::Create("Src");
     SceneObject* inner = SceneObject::Create("Inner", src->GetTransform());

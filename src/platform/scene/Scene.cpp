@@ -1,5 +1,6 @@
 #include "platform/scene/Scene.hpp"
 
+#include "platform/log/Log.hpp"
 #include "platform/scene/Engine.hpp"
 #include "platform/scene/SceneInternal.hpp"
 
@@ -84,11 +85,15 @@ Scene& SceneManager::Prototypes() {
 }
 
 void SceneManager::DontDestroyOnLoad(SceneObject& object) {
-    SceneObject* root = &object.GetTransform().Root().Owner();
-    if (root->GetScene() == &Persistent() || root->IsPrototype()) return;
-    auto owned = detail::DetachObject(*root);
+    // Only whole trees move: keeping a child would tear it out of the level it belongs to.
+    if (object.GetTransform().Parent()) {
+        Log::Warning("DontDestroyOnLoad only works for root objects: " + object.Name() + " stays in its scene");
+        return;
+    }
+    if (object.GetScene() == &Persistent() || object.IsPrototype()) return;
+    auto owned = detail::DetachObject(object);
     detail::PlaceRoot(Persistent(), std::move(owned));
-    detail::UpdateActivation(*root);
+    detail::UpdateActivation(object);
 }
 
 void SceneManager::MoveObjectToScene(SceneObject& object, Scene& scene) {

@@ -57,6 +57,7 @@ public:
 
     // Objects kept across scene loads ("DontDestroyOnLoad").
     Scene& Persistent();
+    // Moves a root object to the persistent scene; a child stays (with a warning).
     void DontDestroyOnLoad(SceneObject& object);
     // Moves the object's root (with its subtree) into `scene` as a root there.
     void MoveObjectToScene(SceneObject& object, Scene& scene);
