@@ -20,13 +20,17 @@ TEST(Gameplay, WalkingToTheFirstShaftPaysItAndTheLevelIsSavedAcrossRuns) {
     TempDir dir;
     const std::string script = dir.File("walk.json");
     ASSERT_TRUE(Storage::WriteFileAtomic(
-        script, R"([{"t": 3.0, "tap": [540, 900]}, {"t": 3.5, "stick": [-0.857, 0.514], "duration": 1.2}])"));
+        script,
+        R"([{"t": 3.0, "tap": [540, 900]}, {"t": 3.5, "stick": [-0.857, 0.514], "duration": 1.2}])"));
     const std::string data = dir.File("data");
     const std::string state = dir.File("state.json");
-    ProgramResult r = RunInfernal({"--headless", "--seconds", "12", "--log-plain", "--data-dir", data, "--input",
-                                   script, "--state-out", state});
+    ProgramResult r = RunInfernal({"--headless", "--seconds", "12", "--log-plain", "--data-dir",
+                                   data, "--input", script, "--state-out", state});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("info: Upgrade Success"), std::string::npos) << r.out;
+    // The shipped content starts and plays without a single complaint.
+    for (const std::string& line : r.OutLines())
+        EXPECT_EQ(line.rfind("info: ", 0), 0u) << line;
     Json j = ReadJsonFile(state);
     EXPECT_EQ(j["gameState"], "GAME");
     EXPECT_GE(j["zones"]["Shaft_1"]["level"].get<int>(), 1);
@@ -39,7 +43,8 @@ TEST(Gameplay, WalkingToTheFirstShaftPaysItAndTheLevelIsSavedAcrossRuns) {
 
     // A second run starts where the first stopped.
     const std::string state2 = dir.File("state2.json");
-    r = RunInfernal({"--headless", "--seconds", "4", "--log-plain", "--data-dir", data, "--state-out", state2});
+    r = RunInfernal(
+        {"--headless", "--seconds", "4", "--log-plain", "--data-dir", data, "--state-out", state2});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     Json j2 = ReadJsonFile(state2);
     EXPECT_EQ(j2["zones"]["Shaft_1"]["level"].get<int>(), level);

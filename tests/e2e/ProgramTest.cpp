@@ -11,11 +11,12 @@ namespace {
 TEST(Program, HeadlessRunPrintsOnlyPlainLogLinesAndReportsState) {
     TempDir dir;
     const std::string state = dir.File("state.json");
-    ProgramResult r = RunInfernal({"--headless", "--frames", "60", "--log-plain", "--data-dir", dir.File("data"),
-                                   "--state-out", state});
+    ProgramResult r = RunInfernal({"--headless", "--frames", "60", "--log-plain", "--data-dir",
+                                   dir.File("data"), "--state-out", state});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::regex plain("^(info|warning|error): .*");
-    for (const std::string& line : r.OutLines()) EXPECT_TRUE(std::regex_match(line, plain)) << line;
+    for (const std::string& line : r.OutLines())
+        EXPECT_TRUE(std::regex_match(line, plain)) << line;
     std::string text;
     ASSERT_TRUE(Storage::ReadFile(state, text));
     Json j;
@@ -29,8 +30,9 @@ TEST(Program, MultiLineMessagesKeepTheLevelOnEveryLine) {
     // The analytics client logs its events over several lines; a run long enough to send
     // one must still print only plain log lines.
     TempDir dir;
-    ProgramResult r = RunInfernal({"--headless", "--seconds", "15", "--log-plain", "--data-dir", dir.File("data"),
-                                   "--input", IH_SOURCE_DIR "/tests/fixtures/e2e/tap_after_menu.json"});
+    ProgramResult r =
+        RunInfernal({"--headless", "--seconds", "15", "--log-plain", "--data-dir", dir.File("data"),
+                     "--input", IH_SOURCE_DIR "/tests/fixtures/e2e/tap_after_menu.json"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::regex plain("^(info|warning|error): .*");
     bool sawEvent = false;
@@ -51,7 +53,8 @@ class ProgramBadInput : public ::testing::TestWithParam<BadRun> {};
 TEST_P(ProgramBadInput, ExitsWithCodeTwoAndOneClearError) {
     TempDir dir;
     std::vector<std::string> args = {"--headless", "--frames", "5", "--data-dir", dir.File("data")};
-    for (auto& a : GetParam().args) args.push_back(a);
+    for (auto& a : GetParam().args)
+        args.push_back(a);
     ProgramResult r = RunInfernal(args);
     EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
     const std::string all = r.out + r.err;
@@ -60,21 +63,25 @@ TEST_P(ProgramBadInput, ExitsWithCodeTwoAndOneClearError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProgramBadInput,
-    ::testing::Values(BadRun{{"--bogus"}, "--bogus"}, BadRun{{"--frames", "-3"}, "--frames"},
-                      BadRun{{"--screenshot", "shot.png"}, "FILE@SECONDS"},
-                      BadRun{{"--content", IH_SOURCE_DIR "/tests/fixtures/badcontent"},
-                             "0_Broken.json: at objects[0].components[1].type: unknown component class"},
-                      BadRun{{"--content", IH_SOURCE_DIR "/tests/fixtures/badcontent/scenes"}, "no scene"}));
+    ::testing::Values(
+        BadRun{{"--bogus"}, "--bogus"}, BadRun{{"--frames", "-3"}, "--frames"},
+        BadRun{{"--screenshot", "shot.png"}, "FILE@SECONDS"},
+        BadRun{{"--content", IH_SOURCE_DIR "/tests/fixtures/badcontent"},
+               "0_Broken.json: at objects[0].components[1].type: unknown component class"},
+        BadRun{{"--content", IH_SOURCE_DIR "/tests/fixtures/badcontent/scenes"}, "no scene"}));
 
 TEST(Program, WindowOpensAndClosesUnderXvfb) {
-    if (!CommandExists("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed; the windowed check is skipped";
+    if (!CommandExists("xvfb-run"))
+        GTEST_SKIP() << "xvfb-run is not installed; the windowed check is skipped";
     TempDir dir;
     // The GL driver is unloaded at exit, so its allocations look like leaks of an unknown
     // module; leak checking stays on for every headless run.
-    ProgramResult r = RunInfernal({"--frames", "30", "--log-plain", "--data-dir", dir.File("data")}, 120,
-                                  "env ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1024x1280x24'");
+    ProgramResult r =
+        RunInfernal({"--frames", "30", "--log-plain", "--data-dir", dir.File("data")}, 120,
+                    "env ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1024x1280x24'");
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-    EXPECT_EQ(r.out.find("running headless"), std::string::npos) << "no window was opened: " << r.out;
+    EXPECT_EQ(r.out.find("running headless"), std::string::npos)
+        << "no window was opened: " << r.out;
 }
 
 }  // namespace

@@ -25,14 +25,18 @@ static std::string Quote(const std::string& s) {
 std::vector<std::string> ProgramResult::OutLines() const {
     std::vector<std::string> lines;
     std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
-ProgramResult RunInfernal(const std::vector<std::string>& args, int timeoutSeconds, const std::string& prefix) {
+ProgramResult RunInfernal(const std::vector<std::string>& args, int timeoutSeconds,
+                          const std::string& prefix) {
     TempDir io;
-    std::string cmd = "timeout " + std::to_string(timeoutSeconds) + " " + prefix + " " + Quote(IH_INFERNAL_BIN);
-    for (auto& a : args) cmd += " " + Quote(a);
+    std::string cmd =
+        "timeout " + std::to_string(timeoutSeconds) + " " + prefix + " " + Quote(IH_INFERNAL_BIN);
+    for (auto& a : args)
+        cmd += " " + Quote(a);
     cmd += " >" + Quote(io.File("out")) + " 2>" + Quote(io.File("err")) + " </dev/null";
     ProgramResult r;
     const int status = std::system(cmd.c_str());

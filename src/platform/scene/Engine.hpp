@@ -116,8 +116,8 @@ private:
         SystemFn fn;
     };
     struct SystemList : detail::EventStateBase {
-        std::vector<SystemEntry> entries;   // by order; not resized while the phase runs
-        std::vector<SystemEntry> pending;   // added while it runs
+        std::vector<SystemEntry> entries;  // by order; not resized while the phase runs
+        std::vector<SystemEntry> pending;  // added while it runs
         int depth = 0;
         void Remove(uint64_t id) override;
     };

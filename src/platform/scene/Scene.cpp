@@ -87,7 +87,8 @@ Scene& SceneManager::Prototypes() {
 void SceneManager::DontDestroyOnLoad(SceneObject& object) {
     // Only whole trees move: keeping a child would tear it out of the level it belongs to.
     if (object.GetTransform().Parent()) {
-        Log::Warning("DontDestroyOnLoad only works for root objects: " + object.Name() + " stays in its scene");
+        Log::Warning("DontDestroyOnLoad only works for root objects: " + object.Name() +
+                     " stays in its scene");
         return;
     }
     if (object.GetScene() == &Persistent() || object.IsPrototype()) return;
