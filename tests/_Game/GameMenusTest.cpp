@@ -6,10 +6,12 @@
 #include "_Game/Menus/MainMenu.hpp"
 #include "_Game/Menus/OneButtonMenus.hpp"
 #include "_Game/Menus/TestMenu.hpp"
+#include "camera/CameraManager.hpp"
 #include "framework/FrameworkSequence.hpp"
 #include "framework/StartupTestSupport.hpp"
 #include "levels/LoaderManager.hpp"
 #include "platform/input/Input.hpp"
+#include "platform/render/Camera.hpp"
 #include "platform/ui/UiTestSupport.hpp"
 
 namespace ih::test {
@@ -199,6 +201,19 @@ TEST_F(TestMenuReloadTest, ReloadRunsTheChainAgainWithoutTheApplicationStart) {
     ASSERT_NE(loader, nullptr);
     EXPECT_EQ(loader->GetAllLoadedLevelData().size(), 1u) << "the level replaced, not doubled";
     EXPECT_EQ(engine->Scenes().SceneCount(), 2u);
+
+    // The real camera is kept across the reload; the new level's gameplay camera joins it.
+    int mainCameras = 0;
+    for (Camera* c : FindObjectsOfType<Camera>(false))
+        mainCameras += c->isMain ? 1 : 0;
+    EXPECT_EQ(mainCameras, 1);
+    auto* cameras = PallimorTools::CameraManager::CameraManager::Instance();
+    ASSERT_NE(cameras, nullptr);
+    int gameplayCameras = 0;
+    for (const auto& m : cameras->ManagedCameras())
+        if (m && m->Owner().Name() == "VCam_main") ++gameplayCameras;
+    EXPECT_EQ(gameplayCameras, 1);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0u);
 }
 
 TEST_F(TestMenuReloadTest, AReloadDuringAReloadReplacesIt) {
