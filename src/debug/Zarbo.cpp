@@ -14,10 +14,8 @@ Registry& R() {
 }  // namespace
 
 void Zarbo::Subscribe(ih::Component* component) {
-    if (!component) return;
-    auto& m = R().monos;
-    if (std::any_of(m.begin(), m.end(), [&](auto& r) { return r.Get() == component; })) return;
-    m.emplace_back(component);
+    if (!component || IsSubscribed(component)) return;
+    R().monos.emplace_back(component);
 }
 
 void Zarbo::UnSubscribe(ih::Component* component) {
