@@ -41,13 +41,11 @@ public:
         }
         if (!clone) {
             ih::Transform& mine = GetTransform();
-            ih::SceneObject* copy = ih::Instantiate(Owner(), mine.Parent());
-            if (!copy) return nullptr;
-            ih::Transform& theirs = copy->GetTransform();
+            clone = ih::Instantiate(*Self(), mine.Parent());
+            if (!clone) return nullptr;
+            ih::Transform& theirs = clone->GetTransform();
             theirs.SetLocalPositionAndRotation(mine.LocalPosition(), mine.LocalRotation());
             theirs.SetLocalScale(mine.LocalScale());
-            clone = Counterpart(*copy);
-            if (!clone) return nullptr;
             clone->clonedFrom = Self();
         }
         clone->Owner().SetActive(true);
@@ -81,14 +79,6 @@ protected:
 
 private:
     T* Self() { return static_cast<T*>(this); }
-    // The copy's counterpart of this component (components keep their order in a copy).
-    T* Counterpart(ih::SceneObject& copy) {
-        const auto& mine = Owner().Components();
-        const auto& theirs = copy.Components();
-        for (size_t i = 0; i < mine.size() && i < theirs.size(); ++i)
-            if (mine[i].get() == this) return dynamic_cast<T*>(theirs[i].get());
-        return copy.GetComponent<T>();
-    }
 };
 
 }  // namespace PallimorTools::Core::DesignPatterns
