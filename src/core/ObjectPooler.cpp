@@ -181,17 +181,15 @@ void ObjectPooler::SetPoolSize(ih::Component& prefab, int size) {
 ih::SceneObject* ObjectPooler::InstantiateObject(const ih::SceneObject& prefab,
                                                  const ih::Vec3& position, const ih::Quat& rotation,
                                                  ih::Transform* parent) {
-    PoolState& s = State();
-    Pool* pool = s.Find(prefab);
-    if (!pool) pool = &MakePool(const_cast<SceneObject&>(prefab));
+    Pool& pool = MakePool(const_cast<SceneObject&>(prefab));
     SceneObject* instance = nullptr;
-    while (!instance && !pool->waiting.Empty()) {
-        SceneObject* next = pool->waiting.Pop().Get();  // entries destroyed for good are dropped
+    while (!instance && !pool.waiting.Empty()) {
+        SceneObject* next = pool.waiting.Pop().Get();  // entries destroyed for good are dropped
         if (next && !next->IsDestroyPending()) instance = next;
     }
-    if (!instance) instance = NewInstance(*pool);
+    if (!instance) instance = NewInstance(pool);
     if (!instance) return nullptr;
-    pool->inUse.push_back(instance);
+    pool.inUse.push_back(instance);
     ih::Transform& t = instance->GetTransform();
     t.SetPositionAndRotation(position, rotation);
     t.SetParent(parent, true);
@@ -222,11 +220,7 @@ void ObjectPooler::Destroy(ih::SceneObject* object) {
 }
 
 void ObjectPooler::Destroy(ih::Component* component) {
-    if (!component) {
-        ih::Log::Error("The object you want to destroy is null");
-        return;
-    }
-    Destroy(&component->Owner());
+    Destroy(component ? &component->Owner() : nullptr);
 }
 
 void ObjectPooler::Destroy(ih::SceneObject* object, float t) {
@@ -243,11 +237,7 @@ void ObjectPooler::Destroy(ih::SceneObject* object, float t) {
 }
 
 void ObjectPooler::Destroy(ih::Component* component, float t) {
-    if (!component) {
-        ih::Log::Error("The object you want to destroy is null");
-        return;
-    }
-    Destroy(&component->Owner(), t);
+    Destroy(component ? &component->Owner() : nullptr, t);
 }
 
 void ObjectPooler::ReleasePoolObjects(ih::SceneObject& prefab) {
