@@ -6,25 +6,6 @@
 
 namespace PallimorTools::Core::DesignPatterns {
 
-ListenerId EventBus::EventBusAction::AddListener(std::function<void()> handler) {
-    callback.emplace_back(++_next, std::move(handler));
-    return _next;
-}
-
-void EventBus::EventBusAction::RemoveListener(ListenerId id) {
-    std::erase_if(callback, [id](auto& p) { return p.first == id; });
-}
-
-void EventBus::EventBusAction::RemoveAllListener() {
-    callback.clear();
-}
-
-void EventBus::EventBusAction::Invoke() {
-    auto snapshot = callback;  // subscribers may add or remove during the call
-    for (auto& [id, fn] : snapshot)
-        fn();
-}
-
 static std::string ClassName(std::type_index t) {
     int status = 0;
     char* d = abi::__cxa_demangle(t.name(), nullptr, nullptr, &status);

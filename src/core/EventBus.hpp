@@ -14,53 +14,47 @@
 
 namespace PallimorTools::Core::DesignPatterns {
 
+// Listener handles: AddListener returns one; RemoveListener takes it back.
+using ListenerId = uint64_t;
+
 namespace Helpers {
 class BaseEventBusAction {
 public:
     virtual ~BaseEventBusAction() = default;
 };
-}  // namespace Helpers
 
-// Listener handles: AddListener returns one; RemoveListener takes it back.
-using ListenerId = uint64_t;
+// The listener list behind both event kinds: listeners run in the order they were added,
+// over a copy, so listeners may add or remove others during the call.
+template <class... Args>
+class EventBusListeners : public BaseEventBusAction {
+public:
+    ListenerId AddListener(std::function<void(Args...)> handler) {
+        callback.emplace_back(++_next, std::move(handler));
+        return _next;
+    }
+    void RemoveListener(ListenerId id) {
+        std::erase_if(callback, [id](auto& p) { return p.first == id; });
+    }
+    void RemoveAllListener() { callback.clear(); }
+    void Invoke(Args... args) {
+        auto snapshot = callback;
+        for (auto& [id, fn] : snapshot)
+            fn(args...);
+    }
+    size_t ListenerCount() const { return callback.size(); }
+
+private:
+    std::vector<std::pair<ListenerId, std::function<void(Args...)>>> callback;
+    ListenerId _next = 0;
+};
+}  // namespace Helpers
 
 class EventBus {
 public:
-    class EventBusAction : public Helpers::BaseEventBusAction {
-    public:
-        ListenerId AddListener(std::function<void()> handler);
-        void RemoveListener(ListenerId id);
-        void RemoveAllListener();
-        void Invoke();
-        size_t ListenerCount() const { return callback.size(); }
-
-    private:
-        std::vector<std::pair<ListenerId, std::function<void()>>> callback;
-        ListenerId _next = 0;
-    };
+    class EventBusAction : public Helpers::EventBusListeners<> {};
 
     template <class T>
-    class EventBusActionOf : public Helpers::BaseEventBusAction {
-    public:
-        ListenerId AddListener(std::function<void(T)> handler) {
-            callback.emplace_back(++_next, std::move(handler));
-            return _next;
-        }
-        void RemoveListener(ListenerId id) {
-            std::erase_if(callback, [id](auto& p) { return p.first == id; });
-        }
-        void RemoveAllListener() { callback.clear(); }
-        void Invoke(T value) {
-            auto snapshot = callback;  // subscribers may add or remove during the call
-            for (auto& [id, fn] : snapshot)
-                fn(value);
-        }
-        size_t ListenerCount() const { return callback.size(); }
-
-    private:
-        std::vector<std::pair<ListenerId, std::function<void(T)>>> callback;
-        ListenerId _next = 0;
-    };
+    class EventBusActionOf : public Helpers::EventBusListeners<T> {};
 
     class EventBusHub {
     public:
