@@ -62,13 +62,7 @@ void FrameworkSequence::SetLastSequence(std::shared_ptr<FrameworkSequence> seque
 }
 
 FrameworkSequence& FrameworkSequence::Next(std::shared_ptr<FrameworkHandler> handler) {
-    if (!handler) {
-        ih::Log::Error("[Framework] Cant add an empty handler to a sequence");
-        return *this;
-    }
-    _handlers.push_back(std::move(handler));
-    ProcessHandlers();
-    return *this;
+    return Insert(int(_handlers.size()), std::move(handler));
 }
 
 FrameworkSequence& FrameworkSequence::Insert(int index, std::shared_ptr<FrameworkHandler> handler) {
@@ -92,24 +86,24 @@ int FrameworkSequence::IndexOf(const std::type_info& type) const {
     return -1;
 }
 
-FrameworkSequence& FrameworkSequence::InsertAfter(const std::type_info& type,
-                                                  std::shared_ptr<FrameworkHandler> handler) {
-    const int i = IndexOf(type);
-    if (i < 0) {
-        ih::Log::Error("[Framework] Cant insert handler because specified type is not found");
-        return *this;
-    }
-    return Insert(i + 1, std::move(handler));
-}
-
-FrameworkSequence& FrameworkSequence::InsertBefore(const std::type_info& type,
+FrameworkSequence& FrameworkSequence::InsertBeside(const std::type_info& type, int offset,
                                                    std::shared_ptr<FrameworkHandler> handler) {
     const int i = IndexOf(type);
     if (i < 0) {
         ih::Log::Error("[Framework] Cant insert handler because specified type is not found");
         return *this;
     }
-    return Insert(i, std::move(handler));
+    return Insert(i + offset, std::move(handler));
+}
+
+FrameworkSequence& FrameworkSequence::InsertAfter(const std::type_info& type,
+                                                  std::shared_ptr<FrameworkHandler> handler) {
+    return InsertBeside(type, 1, std::move(handler));
+}
+
+FrameworkSequence& FrameworkSequence::InsertBefore(const std::type_info& type,
+                                                   std::shared_ptr<FrameworkHandler> handler) {
+    return InsertBeside(type, 0, std::move(handler));
 }
 
 void FrameworkSequence::ProcessHandlers() {

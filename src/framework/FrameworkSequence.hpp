@@ -93,6 +93,9 @@ public:
 private:
     FrameworkSequence() = default;
     int IndexOf(const std::type_info& type) const;
+    // Insert at the index of the first stage of exact class `type`, plus `offset`.
+    FrameworkSequence& InsertBeside(const std::type_info& type, int offset,
+                                    std::shared_ptr<FrameworkHandler> handler);
     void ProcessHandlers();
 
     std::vector<std::shared_ptr<FrameworkHandler>> _handlers;
