@@ -68,6 +68,14 @@ bool ApplyWhole(ih::Reflectable& data, const Json& json, const std::string& sour
     return ih::ReadFields(type, ih::MostDerived(&data), json, r);
 }
 
+// The path a save writes to (`path`), or false and an error when the mode forbids writing.
+bool WritePath(const std::string& filePath, SerializationManager::ExistingFileResolveMode mode,
+               std::string& path) {
+    if (SerializationManager::ResolvePathConflict(filePath, path, mode)) return true;
+    ih::Log::Error("[Save] Error, can not solve conflict with file path name " + filePath);
+    return false;
+}
+
 }  // namespace
 
 bool SerializationManager::ResolvePathConflict(const std::string& filePath,
@@ -110,11 +118,8 @@ std::string SerializationManager::ToJsonText(const ih::Reflectable& data) {
 bool SerializationManager::SaveToJson(const ih::Reflectable& dataToSave,
                                       const std::string& filePath, ExistingFileResolveMode mode) {
     std::string path;
-    if (!ResolvePathConflict(filePath, path, mode)) {
-        ih::Log::Error("[Save] Error, can not solve conflict with file path name " + filePath);
-        return false;
-    }
-    return ih::Storage::WriteFileAtomic(path, ToJsonText(dataToSave));
+    return WritePath(filePath, mode, path) &&
+           ih::Storage::WriteFileAtomic(path, ToJsonText(dataToSave));
 }
 
 bool SerializationManager::OverwriteFromJson(ih::Reflectable& dataToOverwrite,
@@ -134,10 +139,7 @@ bool SerializationManager::OverwriteFromJson(ih::Reflectable& dataToOverwrite,
 bool SerializationManager::SaveToBinary(const ih::Reflectable& dataToSave,
                                         const std::string& filePath, ExistingFileResolveMode mode) {
     std::string path;
-    if (!ResolvePathConflict(filePath, path, mode)) {
-        ih::Log::Error("[Save] Error, can not solve conflict with file path name " + filePath);
-        return false;
-    }
+    if (!WritePath(filePath, mode, path)) return false;
     Json record = Json::object();
     record["type"] = dataToSave.GetType().name;
     record["fields"] = FieldsOf(dataToSave);
