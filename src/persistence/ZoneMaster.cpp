@@ -49,17 +49,13 @@ void ZoneMaster::LoadAllZoneData(bool /*_updateLevelWithSave*/) {
 void ZoneMaster::SaveZoneData(const PallimorTools::UnlockZone::IUnlockZone& zone) {
     AllZoneSaveData& all = Datas();
     const std::string id = zone.Id();
-    ZoneSaveData* found = GetZoneData(id);
-    if (!found) {
-        ZoneSaveData record;
-        record.Id = id;
-        record.IsAvailable = zone.IsAvailable();
-        record.Level = zone.Level();
-        all.zoneSaveDatas.push_back(std::move(record));
-    } else {
-        found->IsAvailable = zone.IsAvailable();
-        found->Level = zone.Level();
+    ZoneSaveData* record = GetZoneData(id);
+    if (!record) {
+        record = &all.zoneSaveDatas.emplace_back();
+        record->Id = id;
     }
+    record->IsAvailable = zone.IsAvailable();
+    record->Level = zone.Level();
     all.Save();
 }
 
