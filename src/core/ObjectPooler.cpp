@@ -38,16 +38,13 @@ public:
     const Ref<SceneObject>& At(size_t i) const { return _items[(_head + i) % _items.size()]; }
     // Drops entries whose object is gone, keeping the order.
     void RemoveDead() {
-        std::vector<Ref<SceneObject>> live;
-        live.reserve(_items.size());
+        std::vector<Ref<SceneObject>> live(_items.size());
+        size_t kept = 0;
         for (size_t i = 0; i < _count; ++i)
-            if (At(i)) live.push_back(At(i));
-        live.resize(_items.size());
-        _count = 0;
-        for (auto& r : live)
-            if (r) ++_count;
+            if (At(i)) live[kept++] = At(i);
         _items = std::move(live);
         _head = 0;
+        _count = kept;
     }
 
 private:
