@@ -46,19 +46,3 @@ void PlayerSave::ResetData() {
     BagLevel = SpeedLevel = BubbleLevel = HealthLevel = AttackLevel = 0;
     ForkLevel = AxeLevel = RodLevel = SyctheLevel = 0;
 }
-
-void PlayerSave::OnBeforeSave() {
-    Super::OnBeforeSave();
-    saveFileConfig = saveConfig;
-}
-
-void PlayerSave::OnBeforeLoad() {
-    Super::OnBeforeLoad();
-    saveFileConfig = saveConfig;
-}
-
-void PlayerSave::OnAfterLoad() {
-    Super::OnAfterLoad();
-    // The file's own copy of the location is not trusted: the authored one stays.
-    if (saveFileConfig) saveConfig = *saveFileConfig;
-}

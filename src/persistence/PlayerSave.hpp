@@ -4,8 +4,8 @@
 #include "persistence/SaveData.hpp"
 #include "platform/event/Event.hpp"
 
-class PlayerSave : public PallimorTools::Core::Save::SaveData<PlayerSave> {
-    IH_CLASS(PlayerSave, PallimorTools::Core::Save::SaveData<PlayerSave>)
+class PlayerSave : public PallimorTools::Core::Save::AuthoredSaveData<PlayerSave> {
+    IH_CLASS(PlayerSave, PallimorTools::Core::Save::AuthoredSaveData<PlayerSave>)
 
     class FTUEData {
         IH_RECORD(FTUEData)
@@ -26,7 +26,6 @@ class PlayerSave : public PallimorTools::Core::Save::SaveData<PlayerSave> {
         PlayerSave* _owner = nullptr;
     };
 
-    PallimorTools::Core::Save::FileConfiguration saveConfig;
     FTUEData Ftue;
     int LevelToLoad = 0;
     int upgradeBought = 1;
@@ -45,11 +44,4 @@ class PlayerSave : public PallimorTools::Core::Save::SaveData<PlayerSave> {
     PlayerSave& operator=(const PlayerSave&) = delete;
 
     void ResetData() override;
-    void OnBeforeSave() override;
-    void OnBeforeLoad() override;
-    void OnAfterLoad() override;
-
-    void SaveInEditor() { Save(); }
-    void LoadInEditor() { Load(); }
-    void DeleteFileInEditor() { DeleteFile(); }
 };

@@ -97,6 +97,36 @@ private:
     T& Self() { return static_cast<T&>(*this); }
 };
 
+// A save record whose location is its own authored field `saveConfig`: every save and load
+// uses it, and the copy of it that a file holds never replaces it. The *InEditor calls are
+// authoring commands (register them in the record's IH_TYPE block).
+template <class T>
+class AuthoredSaveData : public SaveData<T> {
+public:
+    FileConfiguration saveConfig;
+
+    void OnBeforeSave() override {
+        SaveData<T>::OnBeforeSave();
+        this->saveFileConfig = saveConfig;
+    }
+    void OnBeforeLoad() override {
+        SaveData<T>::OnBeforeLoad();
+        this->saveFileConfig = saveConfig;
+    }
+    void OnAfterLoad() override {
+        SaveData<T>::OnAfterLoad();
+        // The file's own copy of the location is not trusted: the authored one stays.
+        if (this->saveFileConfig) saveConfig = *this->saveFileConfig;
+    }
+
+    void SaveInEditor() { this->Save(); }
+    void LoadInEditor() { this->Load(); }
+    void DeleteFileInEditor() { this->DeleteFile(); }
+
+protected:
+    AuthoredSaveData() = default;
+};
+
 template <class T>
 class SaveManager {
 public:

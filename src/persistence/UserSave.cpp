@@ -37,19 +37,3 @@ void UserSave::ResetData() {
     LastTimePlayed.Set(ih::DateTime::Now());
     GameOptions.Reset();
 }
-
-void UserSave::OnBeforeSave() {
-    Super::OnBeforeSave();
-    saveFileConfig = saveConfig;
-}
-
-void UserSave::OnBeforeLoad() {
-    Super::OnBeforeLoad();
-    saveFileConfig = saveConfig;
-}
-
-void UserSave::OnAfterLoad() {
-    Super::OnAfterLoad();
-    // The file's own copy of the location is not trusted: the authored one stays.
-    if (saveFileConfig) saveConfig = *saveFileConfig;
-}

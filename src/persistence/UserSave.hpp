@@ -14,11 +14,9 @@ class GameOptionData {
     void Reset();
 };
 
-class UserSave : public PallimorTools::Core::Save::SaveData<UserSave> {
-    IH_CLASS(UserSave, PallimorTools::Core::Save::SaveData<UserSave>)
+class UserSave : public PallimorTools::Core::Save::AuthoredSaveData<UserSave> {
+    IH_CLASS(UserSave, PallimorTools::Core::Save::AuthoredSaveData<UserSave>)
 
-    // Where this record's file lives; authored. Loading a file never moves it.
-    PallimorTools::Core::Save::FileConfiguration saveConfig;
     int SessionCount = 0;
     SerializedDate LastTimePlayed;
     GameOptionData GameOptions;
@@ -27,11 +25,4 @@ class UserSave : public PallimorTools::Core::Save::SaveData<UserSave> {
     void RegisterSessionStart();
 
     void ResetData() override;
-    void OnBeforeSave() override;
-    void OnBeforeLoad() override;
-    void OnAfterLoad() override;
-
-    void SaveInEditor() { Save(); }
-    void LoadInEditor() { Load(); }
-    void DeleteFileInEditor() { DeleteFile(); }
 };
