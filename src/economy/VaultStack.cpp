@@ -223,6 +223,20 @@ void VaultStack::RemoveItemAt(size_t position) {
     _indexes.erase(_indexes.begin() + ptrdiff_t(position));
 }
 
+bool VaultStack::TakeOneOff(const Currency* currency, ih::Ref<ih::SceneObject>& item) {
+    if (_ghost > 0) {
+        --_ghost;
+        return false;
+    }
+    int index;
+    if (!Vault::TryGetCurrencyIndex(currency, index)) return false;
+    const int at = LastIndexOf(index);
+    if (at < 0) return false;
+    item = _items[size_t(at)];
+    RemoveItemAt(size_t(at));
+    return true;
+}
+
 void VaultStack::Clear() {
     _ghost = 0;
     std::vector<ih::Ref<ih::SceneObject>> items;
@@ -316,16 +330,8 @@ void VaultVisualStack::SpawnOneSomewhere(const Currency* currency, const ih::Vec
 }
 
 void VaultVisualStack::DeSpawnOne(const Currency* currency) {
-    if (_ghost > 0) {
-        --_ghost;
-        return;
-    }
-    int index;
-    if (!Vault::TryGetCurrencyIndex(currency, index)) return;
-    const int at = LastIndexOf(index);
-    if (at < 0) return;
-    const ih::Ref<ih::SceneObject> item = _items[size_t(at)];
-    RemoveItemAt(size_t(at));
+    ih::Ref<ih::SceneObject> item;
+    if (!TakeOneOff(currency, item)) return;
     ReturnToPool(item);
     for (size_t i = 0; i < _items.size(); ++i)
         if (ih::SceneObject* o = _items[i].Get())
@@ -476,16 +482,8 @@ void VaultCollectibleStack::SpawnOneSomewhere(const Currency* currency, const ih
 }
 
 void VaultCollectibleStack::DeSpawnOne(const Currency* currency) {
-    if (_ghost > 0) {
-        --_ghost;
-        return;
-    }
-    int index;
-    if (!Vault::TryGetCurrencyIndex(currency, index)) return;
-    const int at = LastIndexOf(index);
-    if (at < 0) return;
-    const ih::Ref<ih::SceneObject> item = _items[size_t(at)];
-    RemoveItemAt(size_t(at));
+    ih::Ref<ih::SceneObject> item;
+    if (!TakeOneOff(currency, item)) return;
     if (ih::SceneObject* o = item.Get()) ReleaseSlot(o->GetComponent<CurrencyCollectible>());
     ReturnToPool(item);
 }
