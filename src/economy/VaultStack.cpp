@@ -357,10 +357,8 @@ void VaultCollectibleStack::Start() {
 void VaultCollectibleStack::Link(Account* account) {
     if (!account) return;
     if (_itemValue < 0) _itemValue = _baseItemValue;
-    Unlink();
+    Unlink();  // also stops a link still waiting for its frame
     _account = account;
-    if (_linkRoutine.IsRunning()) StopRoutine(_linkRoutine);
-    _linkRoutine = {};
     if (Owner().ActiveInHierarchy()) {
         _linkRoutine = StartRoutine(LinkRoutine());
     } else {  // no frame to wait for while inactive
