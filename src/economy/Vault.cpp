@@ -1,5 +1,6 @@
 #include "economy/Vault.hpp"
 
+#include "economy/Price.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/log/Log.hpp"
 #include "platform/reflect/TypeBuilder.hpp"
@@ -7,7 +8,6 @@
 #include "platform/scene/SceneObject.hpp"
 #include "platform/scene/Time.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -105,15 +105,9 @@ const std::vector<std::string>& NoFormats() {
     return none;
 }
 
-std::string Shortest(float v) {
-    char buf[48];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, res.ptr);
-}
-
 // Fixed decimals, halves away from zero, never "-0".
 std::string Fixed(float v, int decimals) {
-    if (!std::isfinite(v)) return Shortest(v);
+    if (!std::isfinite(v)) return AmountText(v);
     const double scale = decimals == 0 ? 1.0 : 10.0;
     double r = std::round(double(v) * scale) / scale;
     if (r == 0) r = 0;  // drops the sign of -0
@@ -176,7 +170,7 @@ void VaultSaveData::OnAfterLoad() {
             } else if (v < 0) {
                 ih::Log::Warning("Vault: account '" + a->id +
                                  "' holds a negative amount of currency " + std::to_string(i) +
-                                 " (" + Shortest(v) + "); read as 0");
+                                 " (" + AmountText(v) + "); read as 0");
                 v = 0;
             }
         }
@@ -369,7 +363,7 @@ void Vault::FlushPendingSave() {
 std::string Vault::FormatCurrencyAmount(float amount) {
     const auto& suffixes = Formats();
     if (suffixes.empty()) return Fixed(amount, 0);
-    const std::string full = Shortest(amount);
+    const std::string full = AmountText(amount);
     const int decimals = amount > 1000 ? 1 : 0;
     size_t index = 0;
     if (std::isfinite(amount))

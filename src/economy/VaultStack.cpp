@@ -223,6 +223,20 @@ void VaultStack::RemoveItemAt(size_t position) {
     _indexes.erase(_indexes.begin() + ptrdiff_t(position));
 }
 
+bool VaultStack::TakeOneOff(const Currency* currency, ih::Ref<ih::SceneObject>& item) {
+    if (_ghost > 0) {
+        --_ghost;
+        return false;
+    }
+    int index;
+    if (!Vault::TryGetCurrencyIndex(currency, index)) return false;
+    const int at = LastIndexOf(index);
+    if (at < 0) return false;
+    item = _items[size_t(at)];
+    RemoveItemAt(size_t(at));
+    return true;
+}
+
 void VaultStack::Clear() {
     _ghost = 0;
     std::vector<ih::Ref<ih::SceneObject>> items;
@@ -316,16 +330,8 @@ void VaultVisualStack::SpawnOneSomewhere(const Currency* currency, const ih::Vec
 }
 
 void VaultVisualStack::DeSpawnOne(const Currency* currency) {
-    if (_ghost > 0) {
-        --_ghost;
-        return;
-    }
-    int index;
-    if (!Vault::TryGetCurrencyIndex(currency, index)) return;
-    const int at = LastIndexOf(index);
-    if (at < 0) return;
-    const ih::Ref<ih::SceneObject> item = _items[size_t(at)];
-    RemoveItemAt(size_t(at));
+    ih::Ref<ih::SceneObject> item;
+    if (!TakeOneOff(currency, item)) return;
     ReturnToPool(item);
     for (size_t i = 0; i < _items.size(); ++i)
         if (ih::SceneObject* o = _items[i].Get())
@@ -351,10 +357,8 @@ void VaultCollectibleStack::Start() {
 void VaultCollectibleStack::Link(Account* account) {
     if (!account) return;
     if (_itemValue < 0) _itemValue = _baseItemValue;
-    Unlink();
+    Unlink();  // also stops a link still waiting for its frame
     _account = account;
-    if (_linkRoutine.IsRunning()) StopRoutine(_linkRoutine);
-    _linkRoutine = {};
     if (Owner().ActiveInHierarchy()) {
         _linkRoutine = StartRoutine(LinkRoutine());
     } else {  // no frame to wait for while inactive
@@ -476,16 +480,8 @@ void VaultCollectibleStack::SpawnOneSomewhere(const Currency* currency, const ih
 }
 
 void VaultCollectibleStack::DeSpawnOne(const Currency* currency) {
-    if (_ghost > 0) {
-        --_ghost;
-        return;
-    }
-    int index;
-    if (!Vault::TryGetCurrencyIndex(currency, index)) return;
-    const int at = LastIndexOf(index);
-    if (at < 0) return;
-    const ih::Ref<ih::SceneObject> item = _items[size_t(at)];
-    RemoveItemAt(size_t(at));
+    ih::Ref<ih::SceneObject> item;
+    if (!TakeOneOff(currency, item)) return;
     if (ih::SceneObject* o = item.Get()) ReleaseSlot(o->GetComponent<CurrencyCollectible>());
     ReturnToPool(item);
 }

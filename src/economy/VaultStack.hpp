@@ -92,6 +92,9 @@ protected:
     bool CanCreate() const;
     int LastIndexOf(int currencyIndex) const;
     void RemoveItemAt(size_t position);
+    // One unit off the stack: a ghost goes first; otherwise the last object of `currency`
+    // leaves the lists into `item` (still to go back to the pool). False when no object left.
+    bool TakeOneOff(const Currency* currency, ih::Ref<ih::SceneObject>& item);
     // Test aid: the account a stack made for itself.
     Account& DummyAccount(std::string id);
 

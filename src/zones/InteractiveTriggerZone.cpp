@@ -32,10 +32,7 @@ void InteractiveTriggerZone::SetZoneEnabled(bool enabled) {
 }
 
 ih::Collider* InteractiveTriggerZone::Collider() {
-    if (!_colliderLooked || !_collider) {
-        _collider = GetComponent<ih::Collider>();
-        _colliderLooked = true;
-    }
+    if (!_collider) _collider = GetComponent<ih::Collider>();
     return _collider.Get();
 }
 

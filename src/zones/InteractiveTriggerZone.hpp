@@ -114,7 +114,6 @@ private:
                                     uint32_t loop);
 
     ih::Ref<ih::Collider> _collider;
-    bool _colliderLooked = false;
     std::vector<Entry> _interacters;  // few at a time: a list keeps entry order
     uint32_t _loops = 0;
 };

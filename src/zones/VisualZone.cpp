@@ -91,9 +91,9 @@ void VisualZone::Refresh() {
     auto* conditions = dynamic_cast<UnlockConditionsByPriceData*>(zone->GetConditionsData());
     if (!conditions) return;
     const size_t n = conditions->GetPriceCount(*zone);
+    ClearLabels();  // first: the switches below need not update labels that are going
     SimpleRefresh();
 
-    ClearLabels();
     const PriceRender* prototype = _priceRenderer.Get();
     ih::Transform* parent = _priceParent.Get();
     if (!prototype || !parent) return;

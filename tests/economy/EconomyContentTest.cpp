@@ -12,14 +12,8 @@ namespace {
 using PallimorTools::Vault::VaultCollectibleStack;
 using PallimorTools::Vault::VaultVisualStack;
 
-class EconomyContentTest : public EngineTest {
+class EconomyContentTest : public ContentVaultTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        ASSERT_NE(Assets::InstantiateTemplate("Vault"), nullptr);
-        ASSERT_FALSE(Content::HasFatalError()) << Content::FatalError();
-        ASSERT_TRUE(Vault::IsInitialized());
-    }
     Currency* Find(const std::string& name) {
         for (Currency* c : Vault::Currencies())
             if (c->Name() == name) return c;

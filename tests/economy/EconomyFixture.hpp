@@ -45,8 +45,6 @@ class TestCollecter final : public Component, public ICollecter {
 
 class EconomyTest : public VaultTestBase {
 protected:
-    static constexpr double PHYSICS_FRAME = 0.02;
-
     void SetUp() override {
         VaultTestBase::SetUp();
         CreateVault();
@@ -55,13 +53,6 @@ protected:
         wood->icon = "WoodIcon";
         stray->icon = "StrayIcon";
     }
-
-    // Frames of exactly one physics step each.
-    void Frames(int count = 1) {
-        for (int i = 0; i < count; ++i)
-            engine->Step(PHYSICS_FRAME);
-    }
-    void FramesFor(double seconds) { Frames(int(std::ceil(seconds / PHYSICS_FRAME - 1e-9))); }
 
     // The currency's collectible template: a trigger sphere with a CurrencyCollectible.
     CurrencyCollectible& MakeCollectibleTemplate(Currency* currency,

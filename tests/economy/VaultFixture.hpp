@@ -1,4 +1,5 @@
-// A vault with three test currencies (Gold, Gem, Wood) and one currency it does not know.
+// A vault with three test currencies (Gold, Gem, Wood) and one currency it does not know;
+// the shipped content's vault; frames of one physics step.
 #pragma once
 
 #include "economy/Vault.hpp"
@@ -7,6 +8,7 @@
 #include "platform/storage/Storage.hpp"
 #include "support/EngineFixture.hpp"
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,10 +20,31 @@ using PallimorTools::Vault::Currency;
 using PallimorTools::Vault::Vault;
 using PallimorTools::Vault::VaultSaveData;
 
-class VaultTestBase : public EngineTest {
+// Frames of exactly one physics step (0.02 s), so that every frame runs exactly one round
+// of trigger notifications before Update and the routines.
+class PhysicsFrameTest : public EngineTest {
+protected:
+    static constexpr double PHYSICS_FRAME = 0.02;
+
+    void Frames(int count = 1) { Step(count, PHYSICS_FRAME); }
+    void FramesFor(double seconds) { Frames(int(std::ceil(seconds / PHYSICS_FRAME - 1e-9))); }
+};
+
+// The game's vault from the shipped "Vault" template, initialised.
+class ContentVaultTest : public PhysicsFrameTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
+        PhysicsFrameTest::SetUp();
+        ASSERT_NE(Assets::InstantiateTemplate("Vault"), nullptr);
+        ASSERT_FALSE(Content::HasFatalError()) << Content::FatalError();
+        ASSERT_TRUE(Vault::IsInitialized());
+    }
+};
+
+class VaultTestBase : public PhysicsFrameTest {
+protected:
+    void SetUp() override {
+        PhysicsFrameTest::SetUp();
         MakeCurrencies();
     }
 

@@ -215,14 +215,14 @@ TEST_F(UnlockZoneTest, TickIntervalFollowsTheCurveOverStandingTime) {
     ASSERT_GT(payments.size(), 10u);
     // The first tick as the interaction starts, after the zone's 0.15 s delay.
     EXPECT_NEAR(payments[0].at - entered, CurrencyUnlockZone::DELAY_DURATION_OVERRIDE,
-                float(FRAME) + 1e-4f);
+                float(PHYSICS_FRAME) + 1e-4f);
     EXPECT_FLOAT_EQ(zone.TriggerDelay(), CurrencyUnlockZone::DELAY_DURATION_OVERRIDE);
     const float gap0 = payments[1].at - payments[0].at;
     EXPECT_GE(gap0, 0.25f - 1e-4f);
-    EXPECT_LE(gap0, 0.25f + 2 * float(FRAME));
+    EXPECT_LE(gap0, 0.25f + 2 * float(PHYSICS_FRAME));
     const float lateGap = payments.back().at - payments[payments.size() - 2].at;
     EXPECT_GE(lateGap, 0.05f - 1e-4f);
-    EXPECT_LE(lateGap, 0.05f + 2 * float(FRAME));
+    EXPECT_LE(lateGap, 0.05f + 2 * float(PHYSICS_FRAME));
     EXPECT_FLOAT_EQ(zone.PaymentInterval(), 0.05f);
     for (size_t i = 1; i < payments.size(); ++i)
         EXPECT_FLOAT_EQ(payments[i - 1].missing - payments[i].missing, 1);

@@ -151,7 +151,7 @@ TEST_F(TriggerZoneTest, InteractionStartsAfterTheDelayAndReportsFromItsFirstFram
     EXPECT_LT(waits.back(), 1.0f);
     const float started = zone.DataOf(devil)->InteractTime;
     EXPECT_GE(started - entered, 0.25f - 1e-4f);
-    EXPECT_LT(started - entered, 0.25f + float(FRAME));
+    EXPECT_LT(started - entered, 0.25f + float(PHYSICS_FRAME));
     // First report in the frame of the start, after the last wait, with a timer of 0.
     ASSERT_FALSE(interactFrames.empty());
     EXPECT_EQ(interactFrames.front(), waitFrames.back() + 1);
@@ -159,7 +159,7 @@ TEST_F(TriggerZoneTest, InteractionStartsAfterTheDelayAndReportsFromItsFirstFram
     // Then once per frame, the timer counting game seconds.
     for (size_t i = 1; i < interactFrames.size(); ++i) {
         EXPECT_EQ(interactFrames[i], interactFrames[i - 1] + 1);
-        EXPECT_NEAR(interactTimers[i] - interactTimers[i - 1], float(FRAME), 1e-4f);
+        EXPECT_NEAR(interactTimers[i] - interactTimers[i - 1], float(PHYSICS_FRAME), 1e-4f);
     }
     EXPECT_EQ(zone.updates, int(interactFrames.size()));
 

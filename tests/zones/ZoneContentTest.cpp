@@ -1,13 +1,12 @@
 // The shipped zone content: the unlock-zone, price-label and vault-drawer templates with
 // the game's vault, and the price assets of the three flows.
-#include "economy/Vault.hpp"
 #include "economy/VaultDrawer.hpp"
+#include "economy/VaultFixture.hpp"
 #include "persistence/ZoneMaster.hpp"
 #include "platform/assets/Assets.hpp"
 #include "platform/fx/ParticleSystem.hpp"
 #include "platform/physics/Collider.hpp"
 #include "platform/ui/Graphics.hpp"
-#include "support/EngineFixture.hpp"
 #include "zones/SampleCharacter.hpp"
 #include "zones/VisualZone.hpp"
 
@@ -18,24 +17,17 @@ using PallimorTools::UnlockZone::CurrencyUnlockZone;
 using PallimorTools::UnlockZone::SampleCharacter;
 using PallimorTools::UnlockZone::UnlockConditionsByPriceData;
 using PallimorTools::UnlockZone::VisualZone;
-using PallimorTools::Vault::Currency;
-using PallimorTools::Vault::Vault;
 using PallimorTools::Vault::VaultDrawer;
 
-class ZoneContentTest : public EngineTest {
+class ZoneContentTest : public ContentVaultTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        ASSERT_NE(Assets::InstantiateTemplate("Vault"), nullptr);
-        ASSERT_TRUE(Vault::IsInitialized());
+        ContentVaultTest::SetUp();
+        if (HasFatalFailure()) return;
         ZoneMaster::LoadAllZoneData(false);
         money = Assets::Settings<Currency>("Money");
         eye = Assets::Settings<Currency>("Eye");
         ASSERT_NE(money, nullptr);
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i)
-            engine->Step(0.02);
     }
     static std::string LabelText(const VisualZone& v, size_t i) {
         return v.PriceDisplays().at(i)->_priceText->text;

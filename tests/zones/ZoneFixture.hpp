@@ -12,7 +12,6 @@
 #include "zones/SampleCharacter.hpp"
 #include "zones/UnlockConditions.hpp"
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -30,7 +29,6 @@ using PallimorTools::Vault::SimplePrice;
 
 class ZoneTest : public VaultTestBase {
 protected:
-    static constexpr double FRAME = 0.02;
     static constexpr Vec3 OUTSIDE{20, 0, 0};
 
     void SetUp() override {
@@ -51,11 +49,6 @@ protected:
         StartWorld();
     }
 
-    void Frames(int count = 1) {
-        for (int i = 0; i < count; ++i)
-            engine->Step(FRAME);
-    }
-    void FramesFor(double seconds) { Frames(int(std::ceil(seconds / FRAME - 1e-9))); }
     float Now() const { return float(engine->GetTime().time); }
 
     // A character standing at `at` (a solid sphere of radius 0.4) with its own account.
