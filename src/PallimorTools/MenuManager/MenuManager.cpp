@@ -288,7 +288,13 @@ Menu* MenuManager::InstantiateMenu(ih::SceneObject& prefab, const std::string& n
     ih::SceneObject* o = ih::Instantiate(prefab, &GetTransform());
     if (!o) return nullptr;
     o->SetName(name);
-    return o->GetComponent<Menu>();
+    Menu* m = o->GetComponent<Menu>();
+    // A copy the registry refuses would stay on screen uninitialised: it goes away.
+    if (m && !RegisterMenu(m)) {
+        ih::Destroy(&m->Owner());
+        return nullptr;
+    }
+    return m;
 }
 
 bool MenuManager::RegisterMenu(Menu* menu) {
@@ -308,17 +314,7 @@ bool MenuManager::RegisterMenu(Menu* menu) {
 
 Menu* MenuManager::GetMenu(const std::string& name) {
     if (Menu* m = FindRegistered(name)) return m;
-    ih::SceneObject* prefab = GetMenuPrefab(name);
-    if (!prefab) {
-        ih::Log::Error("Unable to find prefab to instantiate " + name + "!");
-        return nullptr;
-    }
-    Menu* m = InstantiateMenu(*prefab, name);
-    if (m && !RegisterMenu(m)) {
-        ih::Destroy(&m->Owner());
-        return nullptr;
-    }
-    return m;
+    return LoadNewMenu(name);
 }
 
 Menu* MenuManager::CreateManagedMenuById(const std::string& id) {
@@ -332,12 +328,7 @@ Menu* MenuManager::CreateManagedMenuById(const std::string& id) {
         ih::Log::Error("Unable to find prefab for menu " + id + "!");
         return nullptr;
     }
-    Menu* m = InstantiateMenu(*prefab, id);
-    if (m && !RegisterMenu(m)) {
-        ih::Destroy(&m->Owner());
-        return nullptr;
-    }
-    return m;
+    return InstantiateMenu(*prefab, id);
 }
 
 Menu* MenuManager::LoadNewMenu(const std::string& id) {
@@ -346,13 +337,7 @@ Menu* MenuManager::LoadNewMenu(const std::string& id) {
         ih::Log::Error("Unable to find prefab to instantiate " + id + "!");
         return nullptr;
     }
-    Menu* m = InstantiateMenu(*prefab, id);
-    // A copy the registry refuses would stay on screen uninitialised: it goes away.
-    if (m && !RegisterMenu(m)) {
-        ih::Destroy(&m->Owner());
-        return nullptr;
-    }
-    return m;
+    return InstantiateMenu(*prefab, id);
 }
 
 void MenuManager::UnloadMenu(Menu* menu) {
