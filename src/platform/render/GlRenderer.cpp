@@ -282,7 +282,7 @@ struct GlRenderer::Impl {
         glUniformMatrix4fv(shadowViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
         glUseProgram(meshProgram);
         glUniformMatrix4fv(meshViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
-        const Vec3 light = glm::normalize(queue.lightDirection);
+        const Vec3& light = queue.lightDirection;
         glUniform3f(meshLightDirection, light.x, light.y, light.z);
         glUniform3f(meshLightColor, queue.lightColor.r, queue.lightColor.g, queue.lightColor.b);
         glUniform3f(meshAmbient, queue.ambientColor.r, queue.ambientColor.g, queue.ambientColor.b);
