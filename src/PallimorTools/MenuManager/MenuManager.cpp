@@ -413,6 +413,12 @@ static bool HasTagIndex(const Menu& m, const std::vector<int>& positions) {
     return false;
 }
 
+static std::vector<Menu*> WithTagIndex(std::vector<Menu*> menus,
+                                       const std::vector<int>& positions) {
+    std::erase_if(menus, [&](const Menu* m) { return !HasTagIndex(*m, positions); });
+    return menus;
+}
+
 std::vector<Menu*> MenuManager::MenusWithTag(const std::string& tag) {
     auto it = std::find(_menusTags.begin(), _menusTags.end(), tag);
     if (it == _menusTags.end()) {
@@ -420,10 +426,7 @@ std::vector<Menu*> MenuManager::MenusWithTag(const std::string& tag) {
         return {};
     }
     const std::vector<int> positions{int(it - _menusTags.begin()) + 1};
-    std::vector<Menu*> out;
-    for (Menu* m : MenusAsList())
-        if (HasTagIndex(*m, positions)) out.push_back(m);
-    return out;
+    return WithTagIndex(MenusAsList(), positions);
 }
 
 std::vector<Menu*> MenuManager::MenusWithTag(const std::vector<std::string>& tags) {
@@ -438,10 +441,7 @@ std::vector<Menu*> MenuManager::MenusWithTag(const std::vector<std::string>& tag
         ih::Log::Error("Unable to find " + list + " tags!");
         return {};
     }
-    std::vector<Menu*> out;
-    for (Menu* m : MenusAsList())
-        if (HasTagIndex(*m, positions)) out.push_back(m);
-    return out;
+    return WithTagIndex(MenusAsList(), positions);
 }
 
 const std::vector<std::string>& MenuManager::MenusTags() const {
