@@ -36,14 +36,8 @@ void AddRenderer(MeshShape shape, Vec3 at, Color color, bool shadow) {
     if (shadow) o->AddComponent<BlobShadow>().radius = 0.3f;
 }
 
-// 500 identical pick-ups: one instanced draw call.
-void BM_RenderQueue500PickUps(benchmark::State& state) {
-    Engine engine(EngineConfig{1});
-    AddCamera();
-    for (int i = 0; i < 500; ++i)
-        AddRenderer(MeshShape::Sphere, Vec3(float(i % 25) - 12, 0.3f, float(i / 25)),
-                    Color::White(), false);
-    RenderScene& scene = engine.GetService<RenderScene>();
+// Builds the draw list of the scene's camera, portrait, once per iteration.
+void MeasureQueue(benchmark::State& state, RenderScene& scene) {
     RenderQueue q;
     for (auto _ : state) {
         scene.BuildQueue(scene.RenderingCamera(), 9.0f / 16.0f, q);
@@ -51,6 +45,16 @@ void BM_RenderQueue500PickUps(benchmark::State& state) {
     }
     state.counters["draw_calls"] = double(q.DrawCalls());
     state.counters["instances"] = double(q.instances.size());
+}
+
+// 500 identical pick-ups: one instanced draw call.
+void BM_RenderQueue500PickUps(benchmark::State& state) {
+    Engine engine(EngineConfig{1});
+    AddCamera();
+    for (int i = 0; i < 500; ++i)
+        AddRenderer(MeshShape::Sphere, Vec3(float(i % 25) - 12, 0.3f, float(i / 25)),
+                    Color::White(), false);
+    MeasureQueue(state, engine.GetService<RenderScene>());
 }
 BENCHMARK(BM_RenderQueue500PickUps)->Unit(benchmark::kMicrosecond);
 
@@ -64,14 +68,7 @@ void BM_RenderQueueMixedLevel(benchmark::State& state) {
     for (int i = 0; i < 100; ++i)
         AddRenderer(MeshShape::Sphere, Vec3(float(i % 10) * 2 - 10, 1, float(i / 10) * 3),
                     Color(1, 0.5f, 0, 0.3f), false);
-    RenderScene& scene = engine.GetService<RenderScene>();
-    RenderQueue q;
-    for (auto _ : state) {
-        scene.BuildQueue(scene.RenderingCamera(), 9.0f / 16.0f, q);
-        benchmark::DoNotOptimize(q.instances.data());
-    }
-    state.counters["draw_calls"] = double(q.DrawCalls());
-    state.counters["instances"] = double(q.instances.size());
+    MeasureQueue(state, engine.GetService<RenderScene>());
 }
 BENCHMARK(BM_RenderQueueMixedLevel)->Unit(benchmark::kMicrosecond);
 

@@ -126,6 +126,27 @@ TEST_F(MenuUtilsTest, PoolReusesObjectsAndNamesThem) {
     EXPECT_FALSE(a->ActiveSelf());
 }
 
+TEST_F(MenuUtilsTest, PrewarmingAfterItsHolderIsGoneKeepsCopiesUnderThePool) {
+    SceneObject* host = MakeCanvas("Host");
+    UiPool& pool = host->AddComponent<UiPool>();
+    SceneObject* icon = Assets::Template("Icon");
+    ASSERT_NE(pool.CreatePool(icon), nullptr);
+    Destroy(pool.Pool(icon)->Parent.Get());
+    Step();
+    ASSERT_FALSE(pool.Pool(icon)->Parent);
+
+    pool.PrewarmPool(icon, 3);
+    const UiPool::PoolData* data = pool.Pool(icon);
+    EXPECT_EQ(data->NextIndex(), 3);
+    ASSERT_EQ(data->Destroyed.size(), 3u);
+    for (const Ref<SceneObject>& o : data->Destroyed) {
+        ASSERT_TRUE(o);
+        EXPECT_EQ(o->GetTransform().Parent(), &host->GetTransform());
+        EXPECT_FALSE(o->ActiveSelf());
+    }
+    EXPECT_EQ(data->Destroyed.back()->Name(), "Icon |2");
+}
+
 class CollectTest : public MenuUtilsTest {
 protected:
     void SetUp() override {

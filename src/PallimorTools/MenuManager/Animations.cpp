@@ -206,6 +206,18 @@ void SlideFields::Poses(const ih::RectTransform& rt, ih::Vec2& from, ih::Vec2& t
     }
 }
 
+void SpinFields::Rotations(const ih::RectTransform& rt, ih::Quat& from, ih::Quat& to) const {
+    const ih::Quat current = rt.GetTransform().LocalRotation();
+    from = current * SpinZ(_from);
+    to = current * SpinZ(_to);
+}
+
+void ScaleFields::Scales(const ih::RectTransform& rt, ih::Vec3& from, ih::Vec3& to) const {
+    const ih::Vec3 current = rt.GetTransform().LocalScale();
+    from = ScaleFrom(_useInitialScaleFrom, _fromScale, current);
+    to = ScaleFrom(_useInitialScaleTo, _toScale, current);
+}
+
 void SlideSettings::UpdateCallback(AnimationInstance& i, float ratio) {
     i.ApplyPosition(ratio);
 }
@@ -225,10 +237,8 @@ std::shared_ptr<AnimationInstance> SlideScaleSettings::CreateInstance(AnimationS
     ih::Vec2 from, to;
     Poses(rt, from, to);
     auto i = AnimationInstance::Translate(caster, rt, *this, from, to);
-    const ih::Vec3 current = rt.GetTransform().LocalScale();
     AnimationPose a, b;
-    a.scale = ScaleFrom(_useInitialScaleFrom, _fromScale, current);
-    b.scale = ScaleFrom(_useInitialScaleTo, _toScale, current);
+    Scales(rt, a.scale, b.scale);
     i->MultiplyFromMatrix(a);
     i->MultiplyToMatrix(b);
     return i;
@@ -239,9 +249,9 @@ void SpinSettings::UpdateCallback(AnimationInstance& i, float ratio) {
 }
 std::shared_ptr<AnimationInstance> SpinSettings::CreateInstance(AnimationService& caster,
                                                                 ih::RectTransform& rt) {
-    const ih::Quat current = rt.GetTransform().LocalRotation();
-    return AnimationInstance::Rotate(caster, rt, *this, current * SpinZ(_from),
-                                     current * SpinZ(_to));
+    ih::Quat from, to;
+    Rotations(rt, from, to);
+    return AnimationInstance::Rotate(caster, rt, *this, from, to);
 }
 
 void SpinScaleSettings::UpdateCallback(AnimationInstance& i, float ratio) {
@@ -250,13 +260,11 @@ void SpinScaleSettings::UpdateCallback(AnimationInstance& i, float ratio) {
 }
 std::shared_ptr<AnimationInstance> SpinScaleSettings::CreateInstance(AnimationService& caster,
                                                                      ih::RectTransform& rt) {
-    const ih::Quat current = rt.GetTransform().LocalRotation();
-    auto i =
-        AnimationInstance::Rotate(caster, rt, *this, current * SpinZ(_from), current * SpinZ(_to));
-    const ih::Vec3 scale = rt.GetTransform().LocalScale();
+    ih::Quat from, to;
+    Rotations(rt, from, to);
+    auto i = AnimationInstance::Rotate(caster, rt, *this, from, to);
     AnimationPose a, b;
-    a.scale = ScaleFrom(_useInitialScaleFrom, _fromScale, scale);
-    b.scale = ScaleFrom(_useInitialScaleTo, _toScale, scale);
+    Scales(rt, a.scale, b.scale);
     i->MultiplyFromMatrix(a);
     i->MultiplyToMatrix(b);
     return i;
@@ -271,10 +279,8 @@ std::shared_ptr<AnimationInstance> SlideSpinSettings::CreateInstance(AnimationSe
     ih::Vec2 from, to;
     Poses(rt, from, to);
     auto i = AnimationInstance::Translate(caster, rt, *this, from, to);
-    const ih::Quat current = rt.GetTransform().LocalRotation();
     AnimationPose a, b;
-    a.rotation = current * SpinZ(_from);
-    b.rotation = current * SpinZ(_to);
+    Rotations(rt, a.rotation, b.rotation);
     i->MultiplyFromMatrix(a);
     i->MultiplyToMatrix(b);
     return i;
@@ -290,13 +296,9 @@ std::shared_ptr<AnimationInstance> SlideSpinScaleSettings::CreateInstance(Animat
     ih::Vec2 from, to;
     Poses(rt, from, to);
     auto i = AnimationInstance::Translate(caster, rt, *this, from, to);
-    const ih::Quat rot = rt.GetTransform().LocalRotation();
-    const ih::Vec3 scale = rt.GetTransform().LocalScale();
     AnimationPose a, b;
-    a.rotation = rot * SpinZ(_from);
-    b.rotation = rot * SpinZ(_to);
-    a.scale = ScaleFrom(_useInitialScaleFrom, _fromScale, scale);
-    b.scale = ScaleFrom(_useInitialScaleTo, _toScale, scale);
+    Rotations(rt, a.rotation, b.rotation);
+    Scales(rt, a.scale, b.scale);
     i->MultiplyFromMatrix(a);
     i->MultiplyToMatrix(b);
     return i;

@@ -107,6 +107,24 @@ struct SlideFields {
     void Poses(const ih::RectTransform& rt, ih::Vec2& from, ih::Vec2& to) const;
 };
 
+// Spin fields, shared by the spin kinds.
+struct SpinFields {
+    float _from = 0;  // degrees about the view axis
+    float _to = 5;
+    // Rotation poses from the rectangle's current local rotation.
+    void Rotations(const ih::RectTransform& rt, ih::Quat& from, ih::Quat& to) const;
+};
+
+// Scale fields of the combined kinds.
+struct ScaleFields {
+    bool _useInitialScaleFrom = false;
+    float _fromScale = 0;
+    bool _useInitialScaleTo = false;
+    float _toScale = 1;
+    // Scale poses; the "initial" ones are the rectangle's current local scale.
+    void Scales(const ih::RectTransform& rt, ih::Vec3& from, ih::Vec3& to) const;
+};
+
 class SlideSettings : public AnimationSettings, public SlideFields {
     IH_CLASS(SlideSettings, AnimationSettings)
     void UpdateCallback(AnimationInstance& instance, float ratio) override;
@@ -114,56 +132,39 @@ class SlideSettings : public AnimationSettings, public SlideFields {
                                                       ih::RectTransform& rt) override;
 };
 
-class SlideScaleSettings : public AnimationSettings, public SlideFields {
+class SlideScaleSettings : public AnimationSettings, public SlideFields, public ScaleFields {
     IH_CLASS(SlideScaleSettings, AnimationSettings)
-    bool _useInitialScaleFrom = false;
-    float _fromScale = 0;
-    bool _useInitialScaleTo = false;
-    float _toScale = 1;
     void UpdateCallback(AnimationInstance& instance, float ratio) override;
     std::shared_ptr<AnimationInstance> CreateInstance(AnimationService& caster,
                                                       ih::RectTransform& rt) override;
 };
 
-class SpinSettings : public AnimationSettings {
+class SpinSettings : public AnimationSettings, public SpinFields {
     IH_CLASS(SpinSettings, AnimationSettings)
-    float _from = 0;  // degrees about the view axis
-    float _to = 5;
     void UpdateCallback(AnimationInstance& instance, float ratio) override;
     std::shared_ptr<AnimationInstance> CreateInstance(AnimationService& caster,
                                                       ih::RectTransform& rt) override;
 };
 
-class SpinScaleSettings : public AnimationSettings {
+class SpinScaleSettings : public AnimationSettings, public SpinFields, public ScaleFields {
     IH_CLASS(SpinScaleSettings, AnimationSettings)
-    float _from = 0;
-    float _to = 5;
-    bool _useInitialScaleFrom = false;
-    float _fromScale = 0;
-    bool _useInitialScaleTo = false;
-    float _toScale = 1;
     void UpdateCallback(AnimationInstance& instance, float ratio) override;
     std::shared_ptr<AnimationInstance> CreateInstance(AnimationService& caster,
                                                       ih::RectTransform& rt) override;
 };
 
-class SlideSpinSettings : public AnimationSettings, public SlideFields {
+class SlideSpinSettings : public AnimationSettings, public SlideFields, public SpinFields {
     IH_CLASS(SlideSpinSettings, AnimationSettings)
-    float _from = 0;
-    float _to = 5;
     void UpdateCallback(AnimationInstance& instance, float ratio) override;
     std::shared_ptr<AnimationInstance> CreateInstance(AnimationService& caster,
                                                       ih::RectTransform& rt) override;
 };
 
-class SlideSpinScaleSettings : public AnimationSettings, public SlideFields {
+class SlideSpinScaleSettings : public AnimationSettings,
+                               public SlideFields,
+                               public SpinFields,
+                               public ScaleFields {
     IH_CLASS(SlideSpinScaleSettings, AnimationSettings)
-    float _from = 0;
-    float _to = 5;
-    bool _useInitialScaleFrom = false;
-    float _fromScale = 0;
-    bool _useInitialScaleTo = false;
-    float _toScale = 1;
     void UpdateCallback(AnimationInstance& instance, float ratio) override;
     std::shared_ptr<AnimationInstance> CreateInstance(AnimationService& caster,
                                                       ih::RectTransform& rt) override;

@@ -162,20 +162,7 @@ void Menu::ShowSimple(std::function<void()>* onHide, bool autoBlock) {
         ShowImmediately();
         return;
     }
-    state = States::Show;
-    Owner().SetActive(true);
-    OnShowStart();
-    events.OnShowStart.Invoke();
-    BeginTransition(autoBlock);
-    ih::Ref<Menu> self(this);
-    t->Play(*this, [self] {
-        Menu* menu = self.Get();
-        if (!menu) return;
-        menu->state = States::Shown;
-        menu->EndBlock();
-        menu->OnShowEnd();
-        menu->events.OnShowEnd.Invoke();
-    });
+    StartShow(*t, {}, autoBlock);
 }
 
 void Menu::Show(std::function<void()> callback, bool closeShownMenus,
@@ -192,13 +179,18 @@ void Menu::Show(std::function<void()> callback, bool closeShownMenus,
         ShowImmediately(std::move(callback));
         return;
     }
+    StartShow(*t, std::move(callback), autoBlock && m);
+}
+
+void Menu::StartShow(Transitions::Transition& transition, std::function<void()> callback,
+                     bool autoBlock) {
     state = States::Show;
     Owner().SetActive(true);
     OnShowStart();
     events.OnShowStart.Invoke();
-    BeginTransition(autoBlock && m);
+    BeginTransition(autoBlock);
     ih::Ref<Menu> self(this);
-    t->Play(*this, [self, callback = std::move(callback)] {
+    transition.Play(*this, [self, callback = std::move(callback)] {
         Menu* menu = self.Get();
         if (!menu) return;
         menu->state = States::Shown;

@@ -97,6 +97,8 @@ private:
     friend class MenuManager;
     void ShowSimple(std::function<void()>* onHide, bool autoBlock);
     void HideSimple(bool autoBlock);
+    void StartShow(Transitions::Transition& transition, std::function<void()> callback,
+                   bool autoBlock);
     void StartHide(Transitions::Transition& transition, std::function<void()> callback,
                    bool autoBlock);
     void BeginTransition(bool autoBlock);

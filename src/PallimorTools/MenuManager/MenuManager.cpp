@@ -288,7 +288,13 @@ Menu* MenuManager::InstantiateMenu(ih::SceneObject& prefab, const std::string& n
     ih::SceneObject* o = ih::Instantiate(prefab, &GetTransform());
     if (!o) return nullptr;
     o->SetName(name);
-    return o->GetComponent<Menu>();
+    Menu* m = o->GetComponent<Menu>();
+    // A copy the registry refuses would stay on screen uninitialised: it goes away.
+    if (m && !RegisterMenu(m)) {
+        ih::Destroy(&m->Owner());
+        return nullptr;
+    }
+    return m;
 }
 
 bool MenuManager::RegisterMenu(Menu* menu) {
@@ -308,17 +314,7 @@ bool MenuManager::RegisterMenu(Menu* menu) {
 
 Menu* MenuManager::GetMenu(const std::string& name) {
     if (Menu* m = FindRegistered(name)) return m;
-    ih::SceneObject* prefab = GetMenuPrefab(name);
-    if (!prefab) {
-        ih::Log::Error("Unable to find prefab to instantiate " + name + "!");
-        return nullptr;
-    }
-    Menu* m = InstantiateMenu(*prefab, name);
-    if (m && !RegisterMenu(m)) {
-        ih::Destroy(&m->Owner());
-        return nullptr;
-    }
-    return m;
+    return LoadNewMenu(name);
 }
 
 Menu* MenuManager::CreateManagedMenuById(const std::string& id) {
@@ -332,12 +328,7 @@ Menu* MenuManager::CreateManagedMenuById(const std::string& id) {
         ih::Log::Error("Unable to find prefab for menu " + id + "!");
         return nullptr;
     }
-    Menu* m = InstantiateMenu(*prefab, id);
-    if (m && !RegisterMenu(m)) {
-        ih::Destroy(&m->Owner());
-        return nullptr;
-    }
-    return m;
+    return InstantiateMenu(*prefab, id);
 }
 
 Menu* MenuManager::LoadNewMenu(const std::string& id) {
@@ -346,13 +337,7 @@ Menu* MenuManager::LoadNewMenu(const std::string& id) {
         ih::Log::Error("Unable to find prefab to instantiate " + id + "!");
         return nullptr;
     }
-    Menu* m = InstantiateMenu(*prefab, id);
-    // A copy the registry refuses would stay on screen uninitialised: it goes away.
-    if (m && !RegisterMenu(m)) {
-        ih::Destroy(&m->Owner());
-        return nullptr;
-    }
-    return m;
+    return InstantiateMenu(*prefab, id);
 }
 
 void MenuManager::UnloadMenu(Menu* menu) {
@@ -428,6 +413,12 @@ static bool HasTagIndex(const Menu& m, const std::vector<int>& positions) {
     return false;
 }
 
+static std::vector<Menu*> WithTagIndex(std::vector<Menu*> menus,
+                                       const std::vector<int>& positions) {
+    std::erase_if(menus, [&](const Menu* m) { return !HasTagIndex(*m, positions); });
+    return menus;
+}
+
 std::vector<Menu*> MenuManager::MenusWithTag(const std::string& tag) {
     auto it = std::find(_menusTags.begin(), _menusTags.end(), tag);
     if (it == _menusTags.end()) {
@@ -435,10 +426,7 @@ std::vector<Menu*> MenuManager::MenusWithTag(const std::string& tag) {
         return {};
     }
     const std::vector<int> positions{int(it - _menusTags.begin()) + 1};
-    std::vector<Menu*> out;
-    for (Menu* m : MenusAsList())
-        if (HasTagIndex(*m, positions)) out.push_back(m);
-    return out;
+    return WithTagIndex(MenusAsList(), positions);
 }
 
 std::vector<Menu*> MenuManager::MenusWithTag(const std::vector<std::string>& tags) {
@@ -453,10 +441,7 @@ std::vector<Menu*> MenuManager::MenusWithTag(const std::vector<std::string>& tag
         ih::Log::Error("Unable to find " + list + " tags!");
         return {};
     }
-    std::vector<Menu*> out;
-    for (Menu* m : MenusAsList())
-        if (HasTagIndex(*m, positions)) out.push_back(m);
-    return out;
+    return WithTagIndex(MenusAsList(), positions);
 }
 
 const std::vector<std::string>& MenuManager::MenusTags() const {

@@ -256,6 +256,7 @@ private:
     Menu* FindRegistered(const std::string& id) const;
     void HideThenUnloadById(const std::string& id);
     void AddInSequenceById(const std::string& id);
+    // A copy of `prefab` under the manager, registered; null (and destroyed) when refused.
     Menu* InstantiateMenu(ih::SceneObject& prefab, const std::string& name);
     void TryStackScreenSpaceCamera();
     void CreateBlocker();

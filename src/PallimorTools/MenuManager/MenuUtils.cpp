@@ -186,6 +186,17 @@ UiPool::PoolData* UiPool::CreatePool(ih::SceneObject* prefab) {
     return &_pools.emplace(prefab->GetHandle().Packed(), std::move(data)).first->second;
 }
 
+ih::SceneObject* UiPool::Spawn(PoolData& pool, ih::Transform* parent) {
+    ih::SceneObject* prefab = pool.Prefab.Get();
+    if (!prefab) return nullptr;
+    ih::Transform* under =
+        parent ? parent : (pool.Parent ? &pool.Parent->GetTransform() : &GetTransform());
+    const int index = pool.NextIndex();
+    ih::SceneObject* o = ih::Instantiate(*prefab, under);
+    if (o) o->SetName(pool.Name + " |" + std::to_string(index));
+    return o;
+}
+
 ih::SceneObject* UiPool::Take(PoolData& pool, ih::Transform* parent) {
     while (!pool.Destroyed.empty()) {
         ih::SceneObject* o = pool.Destroyed.front().Get();
@@ -196,14 +207,8 @@ ih::SceneObject* UiPool::Take(PoolData& pool, ih::Transform* parent) {
         pool.Alive.push_back(o);
         return o;
     }
-    ih::SceneObject* prefab = pool.Prefab.Get();
-    ih::Transform* under =
-        parent ? parent : (pool.Parent ? &pool.Parent->GetTransform() : &GetTransform());
-    if (!prefab) return nullptr;
-    const int index = pool.NextIndex();
-    ih::SceneObject* o = ih::Instantiate(*prefab, under);
+    ih::SceneObject* o = Spawn(pool, parent);
     if (!o) return nullptr;
-    o->SetName(pool.Name + " |" + std::to_string(index));
     o->SetActive(true);
     pool.Alive.push_back(o);
     return o;
@@ -258,12 +263,10 @@ void UiPool::RemoveIn(ih::SceneObject* gameObj, float inTime) {
 
 void UiPool::PrewarmPool(ih::SceneObject* prefab, int count) {
     PoolData* pool = CreatePool(prefab);
-    if (!pool || !pool->Prefab) return;
+    if (!pool) return;
     while (pool->NextIndex() < count) {
-        const int index = pool->NextIndex();
-        ih::SceneObject* o = ih::Instantiate(*pool->Prefab, &pool->Parent->GetTransform());
+        ih::SceneObject* o = Spawn(*pool, nullptr);
         if (!o) return;
-        o->SetName(pool->Name + " |" + std::to_string(index));
         o->SetActive(false);
         pool->Destroyed.push_back(o);
     }

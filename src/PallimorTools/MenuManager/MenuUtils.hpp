@@ -104,6 +104,9 @@ class UiPool : public ih::Component {
 
 private:
     ih::SceneObject* Take(PoolData& pool, ih::Transform* parent);
+    // A new copy of the template, named for the pool, under `parent` or else the pool's
+    // holder (the pool itself once the holder is gone).
+    ih::SceneObject* Spawn(PoolData& pool, ih::Transform* parent);
     std::map<uint64_t, PoolData> _pools;  // by template
     std::map<std::string, ih::Ref<ih::SceneObject>, std::less<>> _prefabByNames;
 };

@@ -131,60 +131,60 @@ bool HasTargets(Menu& menu, bool rect, bool group, const char* kind,
     return false;
 }
 
+// The value over [delay, delay + duration] after `start`: unchanged before (false), `to` from
+// the end on. `clamp` keeps the curve's progress in [0, 1] (alpha must not overshoot).
+template <class T>
+bool ValueAt(double now, double start, float delay, float duration, const T& from, const T& to,
+             const ih::AnimationCurve& curve, bool clamp, T& value) {
+    const double begin = start + delay;
+    if (now < begin) return false;
+    if (now - begin >= duration) {
+        value = to;
+    } else {
+        float t = Progress(curve, float((now - begin) / duration));
+        if (clamp) t = std::clamp(t, 0.0f, 1.0f);
+        value = from + (to - from) * t;
+    }
+    return true;
+}
+
+// One value of `target` from `from` to `to` in real time, set through `set`.
+template <class Target, class T, class Set>
+ih::Routine Tween(ih::Ref<Target> target, float duration, T from, T to, ih::AnimationCurve curve,
+                  bool clamp, Set set, std::function<void()> callback) {
+    const double start = Now();
+    set(*target, from);
+    while (Now() < start + duration) {
+        T value = from;
+        ValueAt(Now(), start, 0.0f, duration, from, to, curve, clamp, value);
+        set(*target, value);
+        co_await ih::NextFrame{};
+        if (!target) co_return;
+    }
+    set(*target, to);
+    if (callback) callback();
+}
+
 ih::Routine FadeRoutine(ih::Ref<ih::CanvasGroup> group, float duration, float from, float to,
                         ih::AnimationCurve curve, std::function<void()> callback) {
-    const double start = Now();
-    group->alpha = from;
-    while (Now() < start + duration) {
-        const float t = Progress(curve, float((Now() - start) / duration));
-        group->alpha = from + (to - from) * std::clamp(t, 0.0f, 1.0f);
-        co_await ih::NextFrame{};
-        if (!group) co_return;
-    }
-    group->alpha = to;
-    if (callback) callback();
+    return Tween(
+        std::move(group), duration, from, to, std::move(curve), true,
+        [](ih::CanvasGroup& g, float alpha) { g.alpha = alpha; }, std::move(callback));
 }
 
 ih::Routine MoveRoutine(ih::Ref<ih::RectTransform> rt, float duration, ih::Vec2 from, ih::Vec2 to,
                         ih::AnimationCurve curve, std::function<void()> callback) {
-    const double start = Now();
-    rt->anchoredPosition = from;
-    while (Now() < start + duration) {
-        const float t = Progress(curve, float((Now() - start) / duration));
-        rt->anchoredPosition = from + (to - from) * t;
-        co_await ih::NextFrame{};
-        if (!rt) co_return;
-    }
-    rt->anchoredPosition = to;
-    if (callback) callback();
+    return Tween(
+        std::move(rt), duration, from, to, std::move(curve), false,
+        [](ih::RectTransform& r, ih::Vec2 position) { r.anchoredPosition = position; },
+        std::move(callback));
 }
 
 ih::Routine ScaleRoutine(ih::Ref<ih::Transform> target, float duration, ih::Vec3 from, ih::Vec3 to,
                          ih::AnimationCurve curve, std::function<void()> callback) {
-    const double start = Now();
-    target->SetLocalScale(from);
-    while (Now() < start + duration) {
-        const float t = Progress(curve, float((Now() - start) / duration));
-        target->SetLocalScale(from + (to - from) * t);
-        co_await ih::NextFrame{};
-        if (!target) co_return;
-    }
-    target->SetLocalScale(to);
-    if (callback) callback();
-}
-
-// Alpha over [delay, delay + duration] after `start`: unchanged before, clamped.
-bool FadeAt(double now, double start, float delay, float duration, float from, float to,
-            const ih::AnimationCurve& curve, float& alpha) {
-    const double begin = start + delay;
-    if (now < begin) return false;
-    if (now - begin >= duration) {
-        alpha = to;
-    } else {
-        alpha = from + (to - from) *
-                           std::clamp(Progress(curve, float((now - begin) / duration)), 0.0f, 1.0f);
-    }
-    return true;
+    return Tween(
+        std::move(target), duration, from, to, std::move(curve), false,
+        [](ih::Transform& t, ih::Vec3 scale) { t.SetLocalScale(scale); }, std::move(callback));
 }
 
 ih::Routine PopRoutine(ih::Ref<ih::CanvasGroup> group, ih::Ref<ih::Transform> target,
@@ -196,18 +196,13 @@ ih::Routine PopRoutine(ih::Ref<ih::CanvasGroup> group, ih::Ref<ih::Transform> ta
     while (Now() < end) {
         const double now = Now();
         float alpha = 0;
-        if (FadeAt(now, start, p.FadeDelay, p.FadeDuration, p.FromAlpha, p.ToAlpha, p.FadeCurve,
-                   alpha))
+        if (ValueAt(now, start, p.FadeDelay, p.FadeDuration, p.FromAlpha, p.ToAlpha, p.FadeCurve,
+                    true, alpha))
             group->alpha = alpha;
-        const double scaleStart = start + p.ScaleDelay;
-        if (now >= scaleStart) {
-            if (now - scaleStart >= p.ScaleDuration) {
-                target->SetLocalScale(p.ToScale);
-            } else {
-                const float t = Progress(p.ScaleCurve, float((now - scaleStart) / p.ScaleDuration));
-                target->SetLocalScale(p.FromScale + (p.ToScale - p.FromScale) * t);
-            }
-        }
+        ih::Vec3 scale(0);
+        if (ValueAt(now, start, p.ScaleDelay, p.ScaleDuration, p.FromScale, p.ToScale, p.ScaleCurve,
+                    false, scale))
+            target->SetLocalScale(scale);
         co_await ih::NextFrame{};
         if (!group || !target) co_return;
     }
@@ -226,18 +221,13 @@ ih::Routine MoveAndFadeRoutine(ih::Ref<ih::CanvasGroup> group, ih::Ref<ih::RectT
     while (Now() < end) {
         const double now = Now();
         float alpha = 0;
-        if (FadeAt(now, start, p.FadeDelay, p.FadeDuration, p.FromAlpha, p.ToAlpha, p.FadeCurve,
-                   alpha))
+        if (ValueAt(now, start, p.FadeDelay, p.FadeDuration, p.FromAlpha, p.ToAlpha, p.FadeCurve,
+                    true, alpha))
             group->alpha = alpha;
-        const double moveStart = start + p.MoveDelay;
-        if (now >= moveStart) {
-            if (now - moveStart >= p.MoveDuration) {
-                rt->anchoredPosition = to;
-            } else {
-                const float t = Progress(p.MoveCurve, float((now - moveStart) / p.MoveDuration));
-                rt->anchoredPosition = from + (to - from) * t;
-            }
-        }
+        ih::Vec2 position(0);
+        if (ValueAt(now, start, p.MoveDelay, p.MoveDuration, from, to, p.MoveCurve, false,
+                    position))
+            rt->anchoredPosition = position;
         co_await ih::NextFrame{};
         if (!group || !rt) co_return;
     }

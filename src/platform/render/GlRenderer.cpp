@@ -163,6 +163,10 @@ struct MeshGpu {
 struct GlRenderer::Impl {
     bool ready = false;
     GLuint meshProgram = 0, shadowProgram = 0, uiProgram = 0;
+    // Uniform locations, looked up once after linking.
+    GLint meshViewProjection = -1, shadowViewProjection = -1;
+    GLint meshLightDirection = -1, meshLightColor = -1, meshAmbient = -1;
+    GLint uiMatrix = -1, uiTexture = -1;
     std::array<MeshGpu, size_t(MeshShape::COUNT)> meshes{};
     GLuint instanceVbo = 0;
     size_t instanceCapacity = 0;
@@ -184,6 +188,13 @@ struct GlRenderer::Impl {
             Log::Error("The renderer's shaders did not build: " + error);
             return false;
         }
+        meshViewProjection = glGetUniformLocation(meshProgram, "uViewProjection");
+        shadowViewProjection = glGetUniformLocation(shadowProgram, "uViewProjection");
+        meshLightDirection = glGetUniformLocation(meshProgram, "uLightDirection");
+        meshLightColor = glGetUniformLocation(meshProgram, "uLightColor");
+        meshAmbient = glGetUniformLocation(meshProgram, "uAmbient");
+        uiMatrix = glGetUniformLocation(uiProgram, "uMatrix");
+        uiTexture = glGetUniformLocation(uiProgram, "uTexture");
         glGenBuffers(1, &instanceVbo);
         for (size_t i = 0; i < meshes.size(); ++i)
             UploadMesh(meshes[i], GetMeshData(MeshShape(i)));
@@ -267,19 +278,14 @@ struct GlRenderer::Impl {
         glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), queue.instances.data());
 
         const Mat4 viewProjection = queue.projection * queue.view;
-        for (GLuint program : {meshProgram, shadowProgram}) {
-            glUseProgram(program);
-            glUniformMatrix4fv(glGetUniformLocation(program, "uViewProjection"), 1, GL_FALSE,
-                               glm::value_ptr(viewProjection));
-        }
+        glUseProgram(shadowProgram);
+        glUniformMatrix4fv(shadowViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
         glUseProgram(meshProgram);
-        const Vec3 light = glm::normalize(queue.lightDirection);
-        glUniform3f(glGetUniformLocation(meshProgram, "uLightDirection"), light.x, light.y,
-                    light.z);
-        glUniform3f(glGetUniformLocation(meshProgram, "uLightColor"), queue.lightColor.r,
-                    queue.lightColor.g, queue.lightColor.b);
-        glUniform3f(glGetUniformLocation(meshProgram, "uAmbient"), queue.ambientColor.r,
-                    queue.ambientColor.g, queue.ambientColor.b);
+        glUniformMatrix4fv(meshViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+        const Vec3& light = queue.lightDirection;
+        glUniform3f(meshLightDirection, light.x, light.y, light.z);
+        glUniform3f(meshLightColor, queue.lightColor.r, queue.lightColor.g, queue.lightColor.b);
+        glUniform3f(meshAmbient, queue.ambientColor.r, queue.ambientColor.g, queue.ambientColor.b);
 
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
@@ -401,9 +407,8 @@ struct GlRenderer::Impl {
             any = any || c.space == space;
         if (!any) return;
         glUseProgram(uiProgram);
-        glUniformMatrix4fv(glGetUniformLocation(uiProgram, "uMatrix"), 1, GL_FALSE,
-                           glm::value_ptr(matrix));
-        glUniform1i(glGetUniformLocation(uiProgram, "uTexture"), 0);
+        glUniformMatrix4fv(uiMatrix, 1, GL_FALSE, glm::value_ptr(matrix));
+        glUniform1i(uiTexture, 0);
         glActiveTexture(GL_TEXTURE0);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -156,6 +156,12 @@ Camera* RenderScene::RenderingCamera() const {
     return nullptr;
 }
 
+static void FillInstance(InstanceData& d, const MeshRenderer& r) {
+    d.model = r.GetTransform().LocalToWorld();
+    d.color = r.color.ToVec4();
+    d.params = Vec4(r.emission, 0, 0, 0);
+}
+
 void RenderScene::BuildQueue(const Camera* camera, float aspect, RenderQueue& q) {
     q.Clear();
     if (!camera) return;
@@ -215,10 +221,7 @@ void RenderScene::BuildQueue(const Camera* camera, float aspect, RenderQueue& q)
     }
     for (MeshRenderer* r : _renderers) {
         if (r->color.a <= 0.0f || r->IsTransparent()) continue;
-        InstanceData& d = q.instances[offset[std::min(size_t(r->mesh), SHAPES - 1)]++];
-        d.model = r->GetTransform().LocalToWorld();
-        d.color = r->color.ToVec4();
-        d.params = Vec4(r->emission, 0, 0, 0);
+        FillInstance(q.instances[offset[std::min(size_t(r->mesh), SHAPES - 1)]++], *r);
     }
 
     // Blob shadows: one batch of discs on the ground.
@@ -249,9 +252,7 @@ void RenderScene::BuildQueue(const Camera* camera, float aspect, RenderQueue& q)
         MeshShape mesh;
         if (t.index < _renderers.size()) {
             const MeshRenderer& r = *_renderers[t.index];
-            d.model = r.GetTransform().LocalToWorld();
-            d.color = r.color.ToVec4();
-            d.params = Vec4(r.emission, 0, 0, 0);
+            FillInstance(d, r);
             mesh = r.mesh;
         } else {
             const TransparentInstance& x = _extra[t.index - _renderers.size()];

@@ -59,7 +59,7 @@ struct RenderQueue {
     Mat4 view{1.0f}, projection{1.0f};
     Vec3 cameraPosition{0};
     Color clearColor = Color::Black();
-    Vec3 lightDirection{0, -1, 0};  // direction the light travels
+    Vec3 lightDirection{0, -1, 0};  // direction the light travels, unit length
     Color lightColor = Color::White();
     Color ambientColor = Color(0.4f, 0.4f, 0.4f, 1);
 

@@ -199,14 +199,17 @@ UiRect RectTransform::WorldRect() const {
     return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
 }
 
-bool RectTransform::ContainsScreenPoint(const Vec2& screen) const {
-    const Mat4& m = GetTransform().LocalToWorld();
+bool RectContainsScreenPoint(const Mat4& m, const UiRect& rect, const Vec2& p) {
     const float det = m[0][0] * m[1][1] - m[1][0] * m[0][1];
     if (std::fabs(det) < 1e-12f) return false;
     // Inverse of the 2D part of the matrix.
-    const Vec2 d = screen - Vec2(m[3]);
+    const Vec2 d = p - Vec2(m[3]);
     const Vec2 local((m[1][1] * d.x - m[1][0] * d.y) / det, (-m[0][1] * d.x + m[0][0] * d.y) / det);
-    return rect().Contains(local);
+    return rect.Contains(local);
+}
+
+bool RectTransform::ContainsScreenPoint(const Vec2& screen) const {
+    return RectContainsScreenPoint(GetTransform().LocalToWorld(), rect(), screen);
 }
 
 }  // namespace ih

@@ -143,6 +143,9 @@ private:
 // the local position of its pivot and its own rectangle.
 void ComputeRectLayout(const RectTransform& rt, const UiRect& parentRect, Vec2& localPosition,
                        UiRect& rect);
+// Whether the screen point `p` lies in `rect`, given in the space `toWorld` maps to the
+// screen (its 2D part); false when that space is scaled to nothing.
+bool RectContainsScreenPoint(const Mat4& toWorld, const UiRect& rect, const Vec2& p);
 
 }  // namespace ih
 

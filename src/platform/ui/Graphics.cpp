@@ -174,6 +174,7 @@ struct Measured {
 };
 struct LineRange {
     size_t first, last;
+    float maxSize = 0;  // the largest glyph size on the line (the font size when none)
 };
 thread_local std::vector<Measured> t_measured;
 thread_local std::vector<LineRange> t_lines;
@@ -283,13 +284,12 @@ void Text::Relayout(const UiRect& rect, UiResources& res) {
     // Heights and the block's vertical place.
     const int row = int(alignment) / 3, column = int(alignment) % 3;
     float total = 0;
-    for (const LineRange& l : lines) {
-        float maxSize = 0;
+    for (LineRange& l : lines) {
         for (size_t k = l.first; k < l.last; ++k)
             if (items[k].kind != RichTextItem::Kind::LineBreak)
-                maxSize = std::max(maxSize, measured[k].size);
-        if (maxSize <= 0) maxSize = fontSize;
-        total += maxSize * fm.lineHeight + lineSpacing * fontSize;
+                l.maxSize = std::max(l.maxSize, measured[k].size);
+        if (l.maxSize <= 0) l.maxSize = fontSize;
+        total += l.maxSize * fm.lineHeight + lineSpacing * fontSize;
     }
     float top = rect.y + rect.height;
     if (row == 1) top = rect.y + rect.height * 0.5f + total * 0.5f;
@@ -297,17 +297,14 @@ void Text::Relayout(const UiRect& rect, UiResources& res) {
 
     float widest = 0;
     for (const LineRange& l : lines) {
-        float maxSize = 0, lineWidth = 0, pen = 0;
+        const float maxSize = l.maxSize;
+        float lineWidth = 0, pen = 0;
         size_t end = l.last;
         while (end > l.first && items[end - 1].kind == RichTextItem::Kind::Char &&
                IsSpace(items[end - 1].value))
             --end;
-        for (size_t k = l.first; k < l.last; ++k) {
-            if (items[k].kind == RichTextItem::Kind::LineBreak) continue;
-            maxSize = std::max(maxSize, measured[k].size);
-            if (k < end) lineWidth += measured[k].advance;
-        }
-        if (maxSize <= 0) maxSize = fontSize;
+        for (size_t k = l.first; k < end; ++k)
+            if (items[k].kind != RichTextItem::Kind::LineBreak) lineWidth += measured[k].advance;
         widest = std::max(widest, lineWidth);
         int lineColumn = column;
         if (l.first < l.last) {

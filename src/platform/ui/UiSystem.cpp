@@ -332,14 +332,9 @@ void UiSystem::BuildBatches(UiBatchList& out) {
 Graphic* UiSystem::HitTest(const Vec2& p) {
     Layout();
     for (auto it = _items.rbegin(); it != _items.rend(); ++it) {
-        if (!it->hittable) continue;
-        const Mat4& m = it->graphic->GetTransform().LocalToWorld();
-        const float det = m[0][0] * m[1][1] - m[1][0] * m[0][1];
-        if (std::fabs(det) < 1e-12f) continue;  // scaled to nothing
-        const Vec2 d = p - Vec2(m[3]);
-        const Vec2 local((m[1][1] * d.x - m[1][0] * d.y) / det,
-                         (-m[0][1] * d.x + m[0][0] * d.y) / det);
-        if (it->rect.Contains(local)) return it->graphic;
+        if (it->hittable &&
+            RectContainsScreenPoint(it->graphic->GetTransform().LocalToWorld(), it->rect, p))
+            return it->graphic;
     }
     return nullptr;
 }
