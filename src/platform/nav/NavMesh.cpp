@@ -538,8 +538,8 @@ void NavAgent::UpdateRemaining() {
 
 void NavAgent::Update() {
     const float dt = Time::DeltaTime();
-    if (!(dt > 0) || !EnsureLocated()) {
-        if (!(dt > 0)) return;
+    if (!(dt > 0)) return;
+    if (!EnsureLocated()) {
         _velocity = Vec3(0.0f);
         return;
     }
