@@ -352,13 +352,9 @@ void ManagedCamera::Transition(std::function<void()> callback) {
     if (!manager) return;
     const CameraTransition* t =
         defaultTransition ? defaultTransition : manager->DefaultTransition();
-    if (!t) {
+    if (!t)
         ih::Log::Warning("Camera " + Owner().Name() +
                          " has no default transition and neither has the camera manager");
-        manager->Transition(this, CameraTransition::Create(0.5f, ih::BlendStyle::EaseInOut).get(),
-                            std::move(callback));
-        return;
-    }
     manager->Transition(this, t, std::move(callback));
 }
 

@@ -236,8 +236,9 @@ class CameraManager final : public Core::DesignPatterns::Singleton<CameraManager
     void AddManagedCamera(ManagedCamera* camera);
     void RemoveManagedCamera(ManagedCamera* camera);
 
-    // To `camera` (none: leave the current one and have none). Ignored when it already is
-    // the current camera; a running transition is killed without its callback.
+    // To `camera` (none: leave the current one and have none), with `transition` (none: a
+    // 0.5 s EaseInOut blend). Ignored when it already is the current camera; a running
+    // transition is killed without its callback.
     void Transition(ManagedCamera* camera, const CameraTransition* transition,
                     std::function<void()> callback = {});
     void Transition(ManagedCamera* camera, float duration, std::function<void()> callback = {});
