@@ -279,12 +279,9 @@ void PhysicsWorld::Impl::Detect() {
         else
             enters.push_back(e);
     }
-    auto byOrder = [](const PendingEvent& x, const PendingEvent& y) {
-        return x.orderA != y.orderA ? x.orderA < y.orderA : x.orderB < y.orderB;
-    };
-    std::sort(enters.begin(), enters.end(), byOrder);
-    std::sort(stays.begin(), stays.end(), byOrder);
-    std::sort(exits.begin(), exits.end(), byOrder);
+    std::sort(enters.begin(), enters.end());
+    std::sort(stays.begin(), stays.end());
+    std::sort(exits.begin(), exits.end());
 }
 
 void PhysicsWorld::Impl::Dispatch(TriggerPhase phase, const PairKey& key) {
@@ -522,9 +519,7 @@ void PhysicsWorld::Unregister(Collider& collider, bool notify) {
         std::vector<Impl::PendingEvent> ending;
         for (auto& [key, p] : m.pairs)
             if (key.a == self || key.b == self) ending.push_back({key, p.orderA, p.orderB});
-        std::sort(ending.begin(), ending.end(), [](auto& x, auto& y) {
-            return x.orderA != y.orderA ? x.orderA < y.orderA : x.orderB < y.orderB;
-        });
+        std::sort(ending.begin(), ending.end());
         for (const auto& e : ending) {
             if (notify) {
                 m.Dispatch(TriggerPhase::Exit, e.key);
