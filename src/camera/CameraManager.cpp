@@ -116,10 +116,13 @@ ih::Routine Transition::EndOfBlendWatch(std::shared_ptr<Transition> keep, Transi
         co_await ih::NextFrame{};
     }
     self->progression = 1;
-    if (self->callback) {
-        auto done = self->callback;  // the callback may start the next transition
-        done();
-    }
+    self->RunCallback();
+}
+
+void Transition::RunCallback() {
+    if (!callback) return;
+    auto done = callback;
+    done();
 }
 
 void Transition::Play(ManagedCamera* out, ManagedCamera* in, std::function<void()> onEnd) {
@@ -142,10 +145,7 @@ void Transition::Play(ManagedCamera* out, ManagedCamera* in, std::function<void(
         return;
     }
     progression = 1;
-    if (callback) {
-        auto done = callback;
-        done();
-    }
+    RunCallback();
 }
 
 void Transition::Kill(bool withCallback) {
@@ -153,10 +153,7 @@ void Transition::Kill(bool withCallback) {
     isKilled = true;
     if (CameraManager* manager = Manager()) manager->StopRoutine(callbackEndBlend);
     callbackEndBlend = {};
-    if (withCallback && callback) {
-        auto done = callback;
-        done();
-    }
+    if (withCallback) RunCallback();
 }
 
 void Transition::UpdateDuration(float newDuration, UpdateDurationTypes type) {

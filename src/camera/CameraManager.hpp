@@ -74,6 +74,8 @@ class Transition final : public ih::SettingsAsset, public std::enable_shared_fro
 
 private:
     static ih::Routine EndOfBlendWatch(std::shared_ptr<Transition> keep, Transition* self);
+    // Calls a copy of the callback, which may start the next transition.
+    void RunCallback();
     double _watchStart = 0;  // real time the watch counts from
 };
 
