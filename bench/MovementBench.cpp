@@ -10,6 +10,8 @@
 #include "platform/physics/Collider.hpp"
 #include "player/CharacterMovement.hpp"
 
+#include "MallocCount.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
