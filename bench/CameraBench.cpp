@@ -6,16 +6,12 @@
 #include "platform/render/Camera.hpp"
 #include "platform/scene/SceneObject.hpp"
 
+#include "MallocCount.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cmath>
-
-// Malloc counting, defined in MovementBench.cpp.
-namespace ih_motion_bench {
-extern std::atomic<uint64_t> g_mallocs;
-void Report(benchmark::State& state, uint64_t before);
-}  // namespace ih_motion_bench
 
 namespace {
 
@@ -57,8 +53,8 @@ struct CameraScene {
     }
 };
 
-void BM_CameraFrameFollowing(benchmark::State& state) {
-    CameraScene scene;
+// A second of frames to settle, then the timed frames with their mallocs counted.
+void TimeSteadyFrames(benchmark::State& state, CameraScene& scene) {
     float t = 0;
     for (int i = 0; i < 60; ++i)
         scene.Frame(t += float(DT));
@@ -66,6 +62,11 @@ void BM_CameraFrameFollowing(benchmark::State& state) {
     for (auto _ : state)
         scene.Frame(t += float(DT));
     ih_motion_bench::Report(state, before);
+}
+
+void BM_CameraFrameFollowing(benchmark::State& state) {
+    CameraScene scene;
+    TimeSteadyFrames(state, scene);
 }
 BENCHMARK(BM_CameraFrameFollowing);
 
@@ -90,13 +91,7 @@ void BM_CameraFrameTwoShakes(benchmark::State& state) {
     CameraManager::ShakePlay(SmoothTypes::Constant, NoiseTypes::Perlin, {0.1f, 0.1f, 0}, {0, 0, 1},
                              12);
     CameraManager::ShakePlay(SmoothTypes::EaseIn, NoiseTypes::Sin, {0, 0.05f, 0}, {0.5f, 0, 0}, 20);
-    float t = 0;
-    for (int i = 0; i < 60; ++i)
-        scene.Frame(t += float(DT));
-    const uint64_t before = ih_motion_bench::g_mallocs.load();
-    for (auto _ : state)
-        scene.Frame(t += float(DT));
-    ih_motion_bench::Report(state, before);
+    TimeSteadyFrames(state, scene);
 }
 BENCHMARK(BM_CameraFrameTwoShakes);
 

@@ -10,6 +10,8 @@
 #include "platform/physics/Collider.hpp"
 #include "player/CharacterMovement.hpp"
 
+#include "MallocCount.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -130,17 +132,16 @@ struct WalkerScene {
 void BM_MovementFrameWalker(benchmark::State& state) {
     WalkerScene scene;
     float angle = 0;
-    for (int i = 0; i < 120; ++i) {  // warm up: paths of the first frames, pair tables
+    auto frame = [&] {  // the stick turning in a circle
         angle += 0.02f;
         ih::Input::SetControllerStick({std::cos(angle), std::sin(angle)});
         scene.engine.Step(DT, DT);
-    }
+    };
+    for (int i = 0; i < 120; ++i)  // warm up: paths of the first frames, pair tables
+        frame();
     const uint64_t before = ih_motion_bench::g_mallocs.load();
-    for (auto _ : state) {
-        angle += 0.02f;
-        ih::Input::SetControllerStick({std::cos(angle), std::sin(angle)});
-        scene.engine.Step(DT, DT);
-    }
+    for (auto _ : state)
+        frame();
     ih_motion_bench::Report(state, before);
     benchmark::DoNotOptimize(scene.walker->GetTransform().Position());
 }

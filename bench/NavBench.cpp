@@ -5,16 +5,12 @@
 #include "platform/physics/Collider.hpp"
 #include "platform/scene/SceneObject.hpp"
 
+#include "MallocCount.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <random>
-
-// Malloc counting, defined in MovementBench.cpp.
-namespace ih_motion_bench {
-extern std::atomic<uint64_t> g_mallocs;
-void Report(benchmark::State& state, uint64_t before);
-}  // namespace ih_motion_bench
 
 namespace {
 

@@ -116,10 +116,13 @@ ih::Routine Transition::EndOfBlendWatch(std::shared_ptr<Transition> keep, Transi
         co_await ih::NextFrame{};
     }
     self->progression = 1;
-    if (self->callback) {
-        auto done = self->callback;  // the callback may start the next transition
-        done();
-    }
+    self->RunCallback();
+}
+
+void Transition::RunCallback() {
+    if (!callback) return;
+    auto done = callback;
+    done();
 }
 
 void Transition::Play(ManagedCamera* out, ManagedCamera* in, std::function<void()> onEnd) {
@@ -142,10 +145,7 @@ void Transition::Play(ManagedCamera* out, ManagedCamera* in, std::function<void(
         return;
     }
     progression = 1;
-    if (callback) {
-        auto done = callback;
-        done();
-    }
+    RunCallback();
 }
 
 void Transition::Kill(bool withCallback) {
@@ -153,10 +153,7 @@ void Transition::Kill(bool withCallback) {
     isKilled = true;
     if (CameraManager* manager = Manager()) manager->StopRoutine(callbackEndBlend);
     callbackEndBlend = {};
-    if (withCallback && callback) {
-        auto done = callback;
-        done();
-    }
+    if (withCallback) RunCallback();
 }
 
 void Transition::UpdateDuration(float newDuration, UpdateDurationTypes type) {
@@ -352,13 +349,9 @@ void ManagedCamera::Transition(std::function<void()> callback) {
     if (!manager) return;
     const CameraTransition* t =
         defaultTransition ? defaultTransition : manager->DefaultTransition();
-    if (!t) {
+    if (!t)
         ih::Log::Warning("Camera " + Owner().Name() +
                          " has no default transition and neither has the camera manager");
-        manager->Transition(this, CameraTransition::Create(0.5f, ih::BlendStyle::EaseInOut).get(),
-                            std::move(callback));
-        return;
-    }
     manager->Transition(this, t, std::move(callback));
 }
 

@@ -74,6 +74,8 @@ class Transition final : public ih::SettingsAsset, public std::enable_shared_fro
 
 private:
     static ih::Routine EndOfBlendWatch(std::shared_ptr<Transition> keep, Transition* self);
+    // Calls a copy of the callback, which may start the next transition.
+    void RunCallback();
     double _watchStart = 0;  // real time the watch counts from
 };
 
@@ -236,8 +238,9 @@ class CameraManager final : public Core::DesignPatterns::Singleton<CameraManager
     void AddManagedCamera(ManagedCamera* camera);
     void RemoveManagedCamera(ManagedCamera* camera);
 
-    // To `camera` (none: leave the current one and have none). Ignored when it already is
-    // the current camera; a running transition is killed without its callback.
+    // To `camera` (none: leave the current one and have none), with `transition` (none: a
+    // 0.5 s EaseInOut blend). Ignored when it already is the current camera; a running
+    // transition is killed without its callback.
     void Transition(ManagedCamera* camera, const CameraTransition* transition,
                     std::function<void()> callback = {});
     void Transition(ManagedCamera* camera, float duration, std::function<void()> callback = {});

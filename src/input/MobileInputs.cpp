@@ -15,30 +15,6 @@ std::string Text(ih::Vec2 v) {
 }
 }  // namespace
 
-void Swipe::Start(ih::Vec2 p) {
-    start = p;
-    started = true;
-    ended = false;
-    cancelled = false;
-}
-
-void Swipe::End(ih::Vec2 p) {
-    started = false;
-    ended = true;
-    end = p;
-    angle = TouchInput::SwipeAngle(start, end);
-    length = glm::distance(start, end);
-    direction = TouchInput::DirectionOfAngle(angle);
-}
-
-void Swipe::Cancel() {
-    started = false;
-    ended = false;
-    cancelled = true;
-    start = end = ih::Vec2(0.0f);
-    angle = 0;
-}
-
 MobileInputs& MobileInputs::Current() {
     return ih::Engine::Current().GetService<MobileInputs>();
 }

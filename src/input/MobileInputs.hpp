@@ -9,17 +9,8 @@
 
 namespace PallimorTools::MobileInputs {
 
-// A swipe of the first touch; angle and direction as for TouchInput::SwipeInfo.
-struct Swipe {
-    ih::Vec2 start{0.0f}, end{0.0f};
-    float angle = 0, length = 0;
-    TouchInput::Direction direction = TouchInput::Direction::UP;
-    bool started = false, ended = false, cancelled = false;
-
-    void Start(ih::Vec2 position);
-    void End(ih::Vec2 position);
-    void Cancel();
-};
+// A swipe of the first touch, measured as the touch manager's.
+struct Swipe : TouchInput::SwipeRecord {};
 
 class MobileInputs final : public ih::EngineService {
 public:

@@ -31,15 +31,14 @@ Direction DirectionOfAngle(float angle) {
     return Direction::LEFT;
 }
 
-void SwipeInfo::Start(int fingerId, ih::Vec2 position) {
-    id = fingerId;
+void SwipeRecord::Start(ih::Vec2 position) {
     start = position;
     started = true;
     ended = false;
     cancelled = false;
 }
 
-void SwipeInfo::End(ih::Vec2 position) {
+void SwipeRecord::End(ih::Vec2 position) {
     started = false;
     ended = true;
     end = position;
@@ -48,7 +47,7 @@ void SwipeInfo::End(ih::Vec2 position) {
     direction = DirectionOfAngle(angle);
 }
 
-void SwipeInfo::Cancel() {
+void SwipeRecord::Cancel() {
     started = false;
     ended = false;
     cancelled = true;

@@ -36,18 +36,28 @@ struct FingerTouch {
     ih::Vec2 diff() const { return current - start; }
 };
 
-// The manager's one swipe record, reused for every swipe.
-struct SwipeInfo {
-    int id = 0;
+// A swipe from its start to its end (also MobileInputs' swipe of the first touch).
+struct SwipeRecord {
     ih::Vec2 start{0.0f}, end{0.0f};
     float angle = 0;   // degrees, see SwipeAngle
     float length = 0;  // pixels
     Direction direction = Direction::UP;
     bool started = false, ended = false, cancelled = false;
 
-    void Start(int fingerId, ih::Vec2 position);
+    void Start(ih::Vec2 position);
+    // Measures the swipe: angle, length and direction from start to `position`.
     void End(ih::Vec2 position);
     void Cancel();
+};
+
+// The manager's one swipe record, reused for every swipe.
+struct SwipeInfo : SwipeRecord {
+    int id = 0;  // the finger that started it
+
+    void Start(int fingerId, ih::Vec2 position) {
+        id = fingerId;
+        SwipeRecord::Start(position);
+    }
 };
 
 enum class TouchState { NONE = 0, SINGLE = 1, DOUBLE = 2 };

@@ -126,20 +126,20 @@ float IncrementalStat::GetLevelRatio(int atLevel) const {
     return std::clamp(float(atLevel - 1) / float(maxLevel - 1), 0.0f, 1.0f);
 }
 
-std::vector<float> IncrementalStat::GetValues() const {
+std::vector<float> IncrementalStat::AllLevels(const Side& side) const {
     std::vector<float> out;
     out.reserve(size_t(std::max(maxLevel, 0)));
     for (int i = 0; i < maxLevel; ++i)
-        out.push_back(GetValueAtLevel(i + 1));
+        out.push_back(AtLevel(side, i + 1));
     return out;
 }
 
+std::vector<float> IncrementalStat::GetValues() const {
+    return AllLevels(ValueSide());
+}
+
 std::vector<float> IncrementalStat::GetCosts() const {
-    std::vector<float> out;
-    out.reserve(size_t(std::max(maxLevel, 0)));
-    for (int i = 0; i < maxLevel; ++i)
-        out.push_back(GetCostAtLevel(i + 1));
-    return out;
+    return AllLevels(CostSide());
 }
 
 double IncrementalStat::EvaluateExpression(std::string_view formula, int atLevel) const {
@@ -169,16 +169,16 @@ double IncrementalStat::EvaluateExpression(std::string_view formula, int atLevel
 void IncrementalStat::UpdateContent() {
     if (HasMaxLevel() && Level() > maxLevel) SetLevel(maxLevel);
     if (maxLevel <= 1) maxLevel = 2;
-    const std::vector<float> values = GetValues();
-    valueByLevel.clear();
+    FillDerived(GetValues(), valueByLevel, valueCurvePreview);
+    FillDerived(GetCosts(), costByLevel, costCurvePreview);
+}
+
+void IncrementalStat::FillDerived(const std::vector<float>& values,
+                                  std::vector<LevelValue>& byLevel, ih::AnimationCurve& preview) {
+    byLevel.clear();
     for (size_t i = 0; i < values.size(); ++i)
-        valueByLevel.push_back({int32_t(i + 1), double(values[i])});
-    SetCurveValues(valueCurvePreview, values);
-    const std::vector<float> costs = GetCosts();
-    costByLevel.clear();
-    for (size_t i = 0; i < costs.size(); ++i)
-        costByLevel.push_back({int32_t(i + 1), double(costs[i])});
-    SetCurveValues(costCurvePreview, costs);
+        byLevel.push_back({int32_t(i + 1), double(values[i])});
+    SetCurveValues(preview, values);
 }
 
 void IncrementalStat::SetCurveValues(ih::AnimationCurve& curve, const std::vector<float>& values) {

@@ -121,6 +121,11 @@ private:
     Side ValueSide() const;
     Side CostSide() const;
     float AtLevel(const Side& side, int atLevel) const;
+    // AtLevel for levels 1 ... maxLevel.
+    std::vector<float> AllLevels(const Side& side) const;
+    // The derived table and preview curve of one side from its values by level.
+    static void FillDerived(const std::vector<float>& values, std::vector<LevelValue>& byLevel,
+                            ih::AnimationCurve& preview);
 
     mutable bool _evaluating = false;  // inside one of this stat's formulas
     mutable bool _cycleReported = false;

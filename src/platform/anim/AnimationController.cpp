@@ -358,7 +358,7 @@ int AnimationController::StateIndex(int layer, int state) const {
 }
 
 bool AnimationController::Play(int stateNameHash, int layer, float normalizedTime) {
-    if (!_bound || layer < 0 || layer >= LayerCount()) return false;
+    if (!HasLayer(layer)) return false;
     const auto& hashes = _bound->Compiled()[size_t(layer)].stateHashes;
     auto it = std::find(hashes.begin(), hashes.end(), stateNameHash);
     if (it == hashes.end()) return false;
@@ -371,25 +371,25 @@ bool AnimationController::Play(int stateNameHash, int layer, float normalizedTim
 }
 
 int AnimationController::CurrentStateHash(int layer) const {
-    if (!_bound || layer < 0 || layer >= LayerCount()) return 0;
+    if (!HasLayer(layer)) return 0;
     return _bound->Compiled()[size_t(layer)].stateHashes[size_t(_layers[size_t(layer)].state)];
 }
 
 int AnimationController::NextStateHash(int layer) const {
-    if (!_bound || layer < 0 || layer >= LayerCount()) return 0;
+    if (!HasLayer(layer)) return 0;
     const LayerState& ls = _layers[size_t(layer)];
     return ls.next < 0 ? 0 : _bound->Compiled()[size_t(layer)].stateHashes[size_t(ls.next)];
 }
 
 float AnimationController::NormalizedTime(int layer) const {
-    if (!_bound || layer < 0 || layer >= LayerCount()) return 0;
+    if (!HasLayer(layer)) return 0;
     const LayerState& ls = _layers[size_t(layer)];
     const float length = StateAt(layer, ls.state).clip.length;
     return length > 0 ? ls.time / length : 1.0f;
 }
 
 bool AnimationController::IsInTransition(int layer) const {
-    return _bound && layer >= 0 && layer < LayerCount() && _layers[size_t(layer)].next >= 0;
+    return HasLayer(layer) && _layers[size_t(layer)].next >= 0;
 }
 
 float AnimationController::StateSpeed(int layer, int state) const {

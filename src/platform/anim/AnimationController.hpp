@@ -226,6 +226,8 @@ private:
     void Unbind(bool restore);
     int FindParameter(int id) const;
     void WarnMissing(int id) const;
+    // A state machine is bound and has this layer.
+    bool HasLayer(int layer) const { return _bound && layer >= 0 && layer < LayerCount(); }
     bool ConditionsHold(const AnimationStateMachine::CompiledTransition& t) const;
     void ConsumeTriggers(const AnimationStateMachine::CompiledTransition& t);
     void CheckTransitions(int layer);

@@ -274,11 +274,7 @@ bool VirtualCameraBase::IsLive() const {
     const VirtualCameraBase* top = this;
     for (const VirtualCameraBase* p = ParentCamera(); p; p = p->ParentCamera()) {
         // A child is live when its parent shows it.
-        bool shown = true;
-        if (auto* c = dynamic_cast<const ClearShot*>(p)) shown = c->Chooser().IsLive(top);
-        if (auto* c = dynamic_cast<const StateDrivenCamera*>(p)) shown = c->Chooser().IsLive(top);
-        if (auto* c = dynamic_cast<const BlendListCamera*>(p)) shown = c->Chooser().IsLive(top);
-        if (!shown) return false;
+        if (!p->ShowsChild(top)) return false;
         top = p;
     }
     for (const CameraBrain* b : s->Brains())

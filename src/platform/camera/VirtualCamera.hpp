@@ -156,6 +156,8 @@ class VirtualCameraBase : public Component {
     bool IsLive() const;
     // Cameras that choose among or mix their child objects' cameras.
     virtual bool HasChildCameras() const { return false; }
+    // Whether this camera shows `child` (one of its child cameras) now; a mix shows all.
+    virtual bool ShowsChild(const VirtualCameraBase* /*child*/) const { return true; }
     // Enabled virtual cameras on the direct child objects, in child order.
     std::vector<VirtualCameraBase*> ChildCameras() const;
     // When enabled last (ties of priority go to the later).
@@ -246,6 +248,9 @@ class ClearShot : public VirtualCameraBase {
     BlendDefinition defaultBlend;
 
     bool HasChildCameras() const override { return true; }
+    bool ShowsChild(const VirtualCameraBase* child) const override {
+        return _chooser.IsLive(child);
+    }
     VirtualCameraBase* LiveChild() const { return _chooser.Live(); }
     const CameraChooser& Chooser() const { return _chooser; }
 
@@ -273,6 +278,9 @@ class StateDrivenCamera : public VirtualCameraBase {
     BlendDefinition defaultBlend;
 
     bool HasChildCameras() const override { return true; }
+    bool ShowsChild(const VirtualCameraBase* child) const override {
+        return _chooser.IsLive(child);
+    }
     VirtualCameraBase* LiveChild() const { return _chooser.Live(); }
     const CameraChooser& Chooser() const { return _chooser; }
 
@@ -311,6 +319,9 @@ class BlendListCamera : public VirtualCameraBase {
     bool loop = false;
 
     bool HasChildCameras() const override { return true; }
+    bool ShowsChild(const VirtualCameraBase* child) const override {
+        return _chooser.IsLive(child);
+    }
     int CurrentInstruction() const { return _current; }
     const CameraChooser& Chooser() const { return _chooser; }
     void OnEnable() override;

@@ -30,16 +30,9 @@ bool IsUp(TouchPhase p) {
     return p == TouchPhase::Ended || p == TouchPhase::Cancelled;
 }
 constexpr double SCRIPT_TIME_EPSILON = 1e-6;
-}  // namespace
 
-// --- script player ---------------------------------------------------------------------
-
-InputScriptPlayer::InputScriptPlayer(InputScript script, double startTime)
-    : _script(std::move(script)), _startTime(startTime) {
-    _actions.reserve(8);
-}
-
-RawTouchEvent InputScriptPlayer::Make(int finger, TouchPhase phase, Vec2 p, bool hasPosition) {
+// An event of a finger that code or a script names; that id is taken when free.
+RawTouchEvent ExplicitTouch(int finger, TouchPhase phase, Vec2 p, bool hasPosition = true) {
     RawTouchEvent e;
     e.key = {TouchKey::Source::Explicit, finger, 0};
     e.preferredId = finger;
@@ -47,6 +40,14 @@ RawTouchEvent InputScriptPlayer::Make(int finger, TouchPhase phase, Vec2 p, bool
     e.hasPosition = hasPosition;
     e.position = p;
     return e;
+}
+}  // namespace
+
+// --- script player ---------------------------------------------------------------------
+
+InputScriptPlayer::InputScriptPlayer(InputScript script, double startTime)
+    : _script(std::move(script)), _startTime(startTime) {
+    _actions.reserve(8);
 }
 
 void InputScriptPlayer::Emit(double now, float stickRadius, std::vector<RawTouchEvent>& out) {
@@ -61,13 +62,13 @@ void InputScriptPlayer::Emit(double now, float stickRadius, std::vector<RawTouch
         switch (a.kind) {
             case Kind::Tap:
                 if (a.frames >= 2) {
-                    out.push_back(Make(a.finger, TouchPhase::Ended, a.from));
+                    out.push_back(ExplicitTouch(a.finger, TouchPhase::Ended, a.from));
                     done = true;
                 }
                 break;
             case Kind::Drag: {
                 if (a.reached) {
-                    out.push_back(Make(a.finger, TouchPhase::Ended, a.to));
+                    out.push_back(ExplicitTouch(a.finger, TouchPhase::Ended, a.to));
                     done = true;
                     break;
                 }
@@ -76,16 +77,16 @@ void InputScriptPlayer::Emit(double now, float stickRadius, std::vector<RawTouch
                     f = 1.0;
                     a.reached = true;
                 }
-                out.push_back(Make(a.finger, TouchPhase::Moved,
-                                   a.reached ? a.to : glm::mix(a.from, a.to, float(f))));
+                out.push_back(ExplicitTouch(a.finger, TouchPhase::Moved,
+                                            a.reached ? a.to : glm::mix(a.from, a.to, float(f))));
                 break;
             }
             case Kind::Stick:
                 if (a.frames == 1) {
                     a.to = a.from + a.stick * stickRadius;
-                    out.push_back(Make(a.finger, TouchPhase::Moved, a.to));
+                    out.push_back(ExplicitTouch(a.finger, TouchPhase::Moved, a.to));
                 } else if (local - a.start >= a.duration - SCRIPT_TIME_EPSILON) {
-                    out.push_back(Make(a.finger, TouchPhase::Ended, a.to));
+                    out.push_back(ExplicitTouch(a.finger, TouchPhase::Ended, a.to));
                     done = true;
                 }
                 break;
@@ -105,7 +106,7 @@ void InputScriptPlayer::Emit(double now, float stickRadius, std::vector<RawTouch
         Action a{e.kind, e.finger, local, 0, false, e.from, e.to, e.stick, e.duration};
         switch (e.kind) {
             case Kind::Phase:
-                out.push_back(Make(e.finger, e.phase, e.position, e.hasPosition));
+                out.push_back(ExplicitTouch(e.finger, e.phase, e.position, e.hasPosition));
                 continue;
             case Kind::Tap:
                 a.from = e.position;
@@ -117,7 +118,7 @@ void InputScriptPlayer::Emit(double now, float stickRadius, std::vector<RawTouch
                 a.to = a.from;
                 break;
         }
-        out.push_back(Make(e.finger, TouchPhase::Began, a.from));
+        out.push_back(ExplicitTouch(e.finger, TouchPhase::Began, a.from));
         _actions.push_back(a);
     }
 }
@@ -313,12 +314,7 @@ const Touch* FindTouch(int fingerId) {
 }
 
 void InjectTouch(int fingerId, TouchPhase phase, Vec2 position) {
-    RawTouchEvent e;
-    e.key = {TouchKey::Source::Explicit, fingerId, 0};
-    e.preferredId = fingerId;
-    e.phase = phase;
-    e.position = position;
-    InputSystem::Get().Queue(e);
+    InputSystem::Get().Queue(ExplicitTouch(fingerId, phase, position));
 }
 
 void CancelAllTouches() {

@@ -52,7 +52,6 @@ private:
         Vec2 from, to, stick;
         double duration;
     };
-    static RawTouchEvent Make(int finger, TouchPhase phase, Vec2 p, bool hasPosition = true);
     InputScript _script;
     double _startTime;
     size_t _next = 0;

@@ -300,9 +300,12 @@ bool NavMesh::Build(const NavMeshGeometry& geometry, const NavMeshBuildSettings&
     return true;
 }
 
+Vec3 NavMesh::AgentExtents() const {
+    return {_settings.agentRadius * 2, _settings.agentHeight, _settings.agentRadius * 2};
+}
+
 Vec3 NavMesh::DestinationExtents() const {
-    return {_settings.agentRadius * 2 + 0.5f, _settings.agentHeight,
-            _settings.agentRadius * 2 + 0.5f};
+    return AgentExtents() + Vec3(0.5f, 0, 0.5f);
 }
 
 bool NavMesh::Locate(const Vec3& position, const Vec3& halfExtents, NavMeshLocation& out) const {
@@ -334,9 +337,8 @@ bool NavMesh::CalculatePath(const Vec3& from, const Vec3& to, NavMeshPath& path)
     path.Clear();
     if (!_impl->query) return false;
     NavMeshLocation start, end;
-    const Vec3 agentExtents(_settings.agentRadius * 2, _settings.agentHeight,
-                            _settings.agentRadius * 2);
-    if (!Locate(from, agentExtents, start) || !Locate(to, DestinationExtents(), end)) return false;
+    if (!Locate(from, AgentExtents(), start) || !Locate(to, DestinationExtents(), end))
+        return false;
     dtNavMeshQuery& q = *_impl->query;
     int count = 0;
     const dtStatus status =
@@ -461,10 +463,8 @@ bool NavAgent::EnsureLocated() {
     }
     if (_meshVersion != mesh->Version() || _location.polygon == 0) {
         _meshVersion = mesh->Version();
-        const NavMeshBuildSettings& s = mesh->Settings();
         const Vec3 feet = GetTransform().Position() - Vec3(0, baseOffset, 0);
-        if (!mesh->Locate(feet, {s.agentRadius * 2, s.agentHeight, s.agentRadius * 2}, _location))
-            return false;
+        if (!mesh->Locate(feet, mesh->AgentExtents(), _location)) return false;
         // A new mesh: the path found on the old one is gone; look again.
         if (_hasPath) SetDestination(_destination);
     }
@@ -504,10 +504,8 @@ void NavAgent::ResetPath() {
 bool NavAgent::Warp(const Vec3& position) {
     NavMesh* mesh = NavMesh::Find();
     if (!mesh || !mesh->IsBuilt()) return false;
-    const NavMeshBuildSettings& s = mesh->Settings();
     NavMeshLocation at;
-    if (!mesh->Locate(position, {s.agentRadius * 2, s.agentHeight, s.agentRadius * 2}, at))
-        return false;
+    if (!mesh->Locate(position, mesh->AgentExtents(), at)) return false;
     _location = at;
     _meshVersion = mesh->Version();
     _velocity = Vec3(0.0f);
@@ -540,8 +538,8 @@ void NavAgent::UpdateRemaining() {
 
 void NavAgent::Update() {
     const float dt = Time::DeltaTime();
-    if (!(dt > 0) || !EnsureLocated()) {
-        if (!(dt > 0)) return;
+    if (!(dt > 0)) return;
+    if (!EnsureLocated()) {
         _velocity = Vec3(0.0f);
         return;
     }

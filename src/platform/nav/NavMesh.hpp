@@ -106,6 +106,8 @@ public:
     // Moves along the mesh toward `target`, sliding along its border; the height follows
     // the surface. False when `from` is not valid any more.
     bool MoveAlongSurface(NavMeshLocation& from, const Vec3& target) const;
+    // How far from an agent's position its place on the mesh may be looked for.
+    Vec3 AgentExtents() const;
     // How far from `position` an end point of a path may be looked for.
     Vec3 DestinationExtents() const;
 

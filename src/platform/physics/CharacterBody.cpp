@@ -28,6 +28,11 @@ bool Finite(const Vec3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+// The walkable slope in radians, below 90°: walls never count as ground.
+float SlopeRadians(float slopeLimit) {
+    return std::clamp(slopeLimit, 0.0f, 89.0f) * math::DEG2RAD;
+}
+
 // Closest solid hit of a sweep, ignoring the body itself, triggers, its own object and
 // surfaces the motion does not move into (a body resting against a wall slides along it).
 struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
@@ -237,8 +242,8 @@ bool CharacterBody::SimpleMove(const Vec3& velocity) {
     const Vec3 before = GetTransform().Position();
     const float gravity = world ? world->Gravity() : 9.81f;
     _verticalSpeed -= gravity * dt;
-    const float slope = std::clamp(slopeLimit, 0.0f, 89.0f) * math::DEG2RAD;
-    const float stepDown = wasGrounded ? glm::length(walk) * std::tan(slope) : 0.0f;
+    const float stepDown =
+        wasGrounded ? glm::length(walk) * std::tan(SlopeRadians(slopeLimit)) : 0.0f;
     _flags = MoveInternal(walk, true, stepDown);
     if (_grounded || HasFlag(_flags, CollisionFlags::Above))
         _verticalSpeed = std::min(_verticalSpeed, 0.0f);
@@ -259,7 +264,7 @@ CollisionFlags CharacterBody::MoveInternal(const Vec3& motion, bool walking, flo
     body->object->setWorldTransform(VolumeTransform(GetTransform(), center, false));
 
     const float skin = std::max(skinWidth, 1e-3f);
-    const float cosSlope = std::cos(std::clamp(slopeLimit, 0.0f, 89.0f) * math::DEG2RAD);
+    const float cosSlope = std::cos(SlopeRadians(slopeLimit));
     Sweeper s(w, *body, world.CollisionMask(body->layer), skin, cosSlope);
     s.Recover();
     if (walking) {

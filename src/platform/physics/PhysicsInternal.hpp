@@ -91,6 +91,10 @@ struct PhysicsWorld::Impl {
     struct PendingEvent {
         PairKey key;
         uint64_t orderA, orderB;
+        // Notification order: by the older collider's creation, then the younger's.
+        bool operator<(const PendingEvent& o) const {
+            return orderA != o.orderA ? orderA < o.orderA : orderB < o.orderB;
+        }
     };
     std::vector<PendingEvent> enters, stays, exits;
     std::vector<Handle> receivers;    // a stack: nested notifications push above their caller's

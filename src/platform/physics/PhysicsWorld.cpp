@@ -279,12 +279,9 @@ void PhysicsWorld::Impl::Detect() {
         else
             enters.push_back(e);
     }
-    auto byOrder = [](const PendingEvent& x, const PendingEvent& y) {
-        return x.orderA != y.orderA ? x.orderA < y.orderA : x.orderB < y.orderB;
-    };
-    std::sort(enters.begin(), enters.end(), byOrder);
-    std::sort(stays.begin(), stays.end(), byOrder);
-    std::sort(exits.begin(), exits.end(), byOrder);
+    std::sort(enters.begin(), enters.end());
+    std::sort(stays.begin(), stays.end());
+    std::sort(exits.begin(), exits.end());
 }
 
 void PhysicsWorld::Impl::Dispatch(TriggerPhase phase, const PairKey& key) {
@@ -487,29 +484,17 @@ void PhysicsWorld::Register(Collider& collider) {
     }
     auto body = std::make_unique<PhysicsBody>();
     SceneObject& owner = collider.Owner();
-    const Transform& t = owner.GetTransform();
     body->collider = Ref<Collider>(collider);
     body->owner = owner.GetHandle();
     body->order = collider.CreationIndex();
     body->trigger = collider.isTrigger && collider.FollowsRotation();
     body->followsRotation = collider.FollowsRotation();
     body->layer = owner.Layer();
-    body->unscaled = collider.ScaledShape(Vec3(1.0f));
-    body->center = collider.center;
-    body->matrix = t.LocalToWorld();
-    const bool valid = Finite(body->matrix) && Finite(body->unscaled) && Finite(body->center);
-    body->built = valid ? collider.ScaledShape(t.LossyScale()) : ColliderShape{};
+    // A default volume first: the sync sees the object as moved and builds the collider's
+    // own volume and transform (or warns and keeps this one while they are not finite).
     body->shape = MakeShape(body->built);
     m.BuildObject(*body, slot);
-    if (valid) {
-        body->object->setWorldTransform(VolumeTransform(t, body->center, body->followsRotation));
-    } else {
-        Log::Warning("Collider on '" + owner.Name() +
-                     "' has a position, scale or size that is not a finite number; it keeps its "
-                     "last volume");
-        body->warnedInvalid = true;
-        body->matrix = Mat4(0.0f);
-    }
+    m.Sync(*body);
     m.AddToWorld(*body);
     m.bodies[size_t(slot)] = std::move(body);
     m.fresh.push_back(slot);
@@ -534,9 +519,7 @@ void PhysicsWorld::Unregister(Collider& collider, bool notify) {
         std::vector<Impl::PendingEvent> ending;
         for (auto& [key, p] : m.pairs)
             if (key.a == self || key.b == self) ending.push_back({key, p.orderA, p.orderB});
-        std::sort(ending.begin(), ending.end(), [](auto& x, auto& y) {
-            return x.orderA != y.orderA ? x.orderA < y.orderA : x.orderB < y.orderB;
-        });
+        std::sort(ending.begin(), ending.end());
         for (const auto& e : ending) {
             if (notify) {
                 m.Dispatch(TriggerPhase::Exit, e.key);

@@ -411,6 +411,19 @@ TEST_F(TriggerTest, NonFiniteTransformKeepsTheLastVolumeWithAWarning) {
     EXPECT_EQ(Probe(ball).exits, 1);
 }
 
+TEST_F(TriggerTest, ColliderAddedAtANonFinitePositionWarnsOnceAndJoinsWhenFinite) {
+    SceneObject* ball = Sphere("Ball", {10, 0, 0}, 0.5f, false);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    SceneObject* zone = Box("Zone", {nan, 0, 0}, {2, 2, 2}, true);
+    PhysicsStep(2);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
+    EXPECT_EQ(Probe(ball).enters, 0);
+    zone->GetTransform().SetPosition({10, 0, 0});
+    PhysicsStep();
+    EXPECT_EQ(Probe(ball).enters, 1);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
+}
+
 TEST_F(TriggerTest, InactiveObjectsHoldNoColliders) {
     SceneObject* off = Box("Off", {0, 0, 0}, {2, 2, 2}, true);
     off->SetActive(false);
