@@ -1,5 +1,6 @@
 #include "platform/scene/Engine.hpp"
 
+#include "platform/core/Ordered.hpp"
 #include "platform/log/Log.hpp"
 #include "platform/scene/SceneInternal.hpp"
 
@@ -80,9 +81,7 @@ Subscription Engine::AddSystem(FramePhase phase, int order, SystemFn fn) {
         list->pending.push_back(SystemEntry{id, order, true, std::move(fn)});
         return Subscription(list, id);
     }
-    auto pos = std::upper_bound(list->entries.begin(), list->entries.end(), order,
-                                [](int o, const SystemEntry& e) { return o < e.order; });
-    list->entries.insert(pos, SystemEntry{id, order, true, std::move(fn)});
+    InsertByOrder(list->entries, SystemEntry{id, order, true, std::move(fn)});
     return Subscription(list, id);
 }
 
