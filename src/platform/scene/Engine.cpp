@@ -93,8 +93,11 @@ void Engine::RunSystems(FramePhase phase, float dt) {
         SystemFn fn = list->entries[i].fn;  // a system may add systems to this phase
         fn(dt);
     }
-    if (--list->depth == 0)
-        std::erase_if(list->entries, [](const SystemEntry& e) { return !e.alive; });
+    if (--list->depth > 0) return;
+    std::erase_if(list->entries, [](const SystemEntry& e) { return !e.alive; });
+    for (SystemEntry& e : list->pending)
+        if (e.alive) InsertByOrder(list->entries, std::move(e));
+    list->pending.clear();
 }
 
 // --- enabled components ----------------------------------------------------------------
