@@ -88,11 +88,9 @@ Subscription Engine::AddSystem(FramePhase phase, int order, SystemFn fn) {
 void Engine::RunSystems(FramePhase phase, float dt) {
     std::shared_ptr<SystemList> list = _systems[size_t(phase)];
     ++list->depth;
-    for (size_t i = 0; i < list->entries.size(); ++i) {
-        if (!list->entries[i].alive) continue;
-        SystemFn fn = list->entries[i].fn;  // a system may add systems to this phase
-        fn(dt);
-    }
+    // Systems added meanwhile wait in `pending`: the entries stay where they are.
+    for (SystemEntry& e : list->entries)
+        if (e.alive) e.fn(dt);
     if (--list->depth > 0) return;
     std::erase_if(list->entries, [](const SystemEntry& e) { return !e.alive; });
     for (SystemEntry& e : list->pending)
