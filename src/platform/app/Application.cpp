@@ -283,11 +283,7 @@ int RunApplication(int argc, char** argv) {
     cli.add_option("--perf-out", config.perfOut, "Write frame-time figures as JSON at exit");
     try {
         cli.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return cli.exit(e);
-    } catch (const CLI::CallForAllHelp& e) {
-        return cli.exit(e);
-    } catch (const CLI::CallForVersion& e) {
+    } catch (const CLI::Success& e) {  // --help, --version
         return cli.exit(e);
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "error: %s (see --help)\n", e.what());
