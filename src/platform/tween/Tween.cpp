@@ -414,6 +414,28 @@ RunPosition Locate(const TweenRecord& r, double t) {
     const double k = std::floor(t / d);
     return {int(std::min(k, 2e9)), t - k * d, false};
 }
+
+// The end of a step once the values are applied: the update callback, then the completion
+// callback on first reaching the end. True once ended, false when a callback killed,
+// completed or restarted the tween (`epoch` is the one before the step).
+bool FinishStep(TweenRecord& r, uint32_t epoch, bool done, bool callbacks) {
+    if (callbacks) {
+        CallKept(r.onUpdate);
+        if (r.epoch != epoch || r.killed) return false;
+    }
+    if (!done) {
+        r.complete = false;
+        return false;
+    }
+    if (!r.complete) {
+        r.complete = true;
+        if (callbacks) {
+            CallKept(r.onComplete);
+            if (r.epoch != epoch || r.killed) return false;
+        }
+    }
+    return true;
+}
 }  // namespace
 
 bool TweenService::Goto(TweenRecord& r, double time, bool callbacks) {
@@ -435,22 +457,7 @@ bool TweenService::Goto(TweenRecord& r, double time, bool callbacks) {
     const float fraction = r.duration > 0 ? float(at.local / r.duration) : 1.0f;
     Apply(r, at.loopIndex, fraction);
     if (r.epoch != epoch || r.killed) return false;
-    if (callbacks) {
-        CallKept(r.onUpdate);
-        if (r.epoch != epoch || r.killed) return false;
-    }
-    if (!at.done) {
-        r.complete = false;
-        return false;
-    }
-    if (!r.complete) {
-        r.complete = true;
-        if (callbacks) {
-            CallKept(r.onComplete);
-            if (r.epoch != epoch || r.killed) return false;
-        }
-    }
-    return true;
+    return FinishStep(r, epoch, at.done, callbacks);
 }
 
 bool TweenService::GotoSequence(TweenRecord& s, double time, bool callbacks) {
@@ -486,22 +493,7 @@ bool TweenService::GotoSequence(TweenRecord& s, double time, bool callbacks) {
     if (s.loopType == LoopType::Yoyo && (at.loopIndex & 1)) fraction = 1.0f - fraction;
     MoveTimeline(s, d > 0 ? d * double(Progress(s, fraction)) : 0.0, callbacks);
     if (s.epoch != epoch || s.killed) return false;
-    if (callbacks) {
-        CallKept(s.onUpdate);
-        if (s.epoch != epoch || s.killed) return false;
-    }
-    if (!at.done) {
-        s.complete = false;
-        return false;
-    }
-    if (!s.complete) {
-        s.complete = true;
-        if (callbacks) {
-            CallKept(s.onComplete);
-            if (s.epoch != epoch || s.killed) return false;
-        }
-    }
-    return true;
+    return FinishStep(s, epoch, at.done, callbacks);
 }
 
 void TweenService::MoveTimeline(TweenRecord& s, double to, bool callbacks) {
