@@ -1,6 +1,7 @@
 #include "platform/sdk/JsonLines.hpp"
 
 #include "platform/log/Log.hpp"
+#include "platform/scene/Engine.hpp"
 #include "platform/storage/Storage.hpp"
 
 #include <fcntl.h>
@@ -21,6 +22,10 @@ bool EndsUnfinished(int fd) {
 }
 
 }  // namespace
+
+void AddGameTime(Json& record) {
+    if (Engine* e = Engine::TryCurrent()) record["gameTime"] = e->GetTime().time;
+}
 
 bool AppendJsonLine(std::string_view fileName, const Json& record) {
     const std::string path = Storage::JoinPath(Storage::DataDir(), fileName);
