@@ -42,7 +42,14 @@ bool CountingWorks() {
     return g_allocations.load() != before;
 }
 
-void ReportAllocations(benchmark::State& state, uint64_t before) {
+// Ten frames to settle, then the timed ones, with the allocations made per timed frame.
+template <class Frame>
+void TimeFrames(benchmark::State& state, Frame&& frame) {
+    for (int i = 0; i < 10; ++i)
+        frame();
+    const uint64_t before = g_allocations.load();
+    for (auto _ : state)
+        frame();
     const double perFrame = double(g_allocations.load() - before) / double(state.iterations());
     state.counters["allocs_per_frame"] = CountingWorks() ? perFrame : -1.0;
 }
@@ -67,12 +74,7 @@ void BM_TweenPass2000(benchmark::State& state) {
             .SetEase(Ease::InOutSine)
             .SetLoops(-1);
     TweenService& service = TweenService::Get();
-    for (int i = 0; i < 10; ++i)
-        service.Update(FRAME, FRAME);
-    const uint64_t before = g_allocations.load();
-    for (auto _ : state)
-        service.Update(FRAME, FRAME);
-    ReportAllocations(state, before);
+    TimeFrames(state, [&] { service.Update(FRAME, FRAME); });
     state.counters["tweens"] = double(Tweens::ActiveCount());
     benchmark::DoNotOptimize(sink);
 }
@@ -91,12 +93,7 @@ void BM_TweenSequences500(benchmark::State& state) {
         s.Handle().SetLoops(-1);
     }
     TweenService& service = TweenService::Get();
-    for (int i = 0; i < 10; ++i)
-        service.Update(FRAME, FRAME);
-    const uint64_t before = g_allocations.load();
-    for (auto _ : state)
-        service.Update(FRAME, FRAME);
-    ReportAllocations(state, before);
+    TimeFrames(state, [&] { service.Update(FRAME, FRAME); });
     benchmark::DoNotOptimize(calls);
 }
 BENCHMARK(BM_TweenSequences500)->Unit(benchmark::kMicrosecond);
@@ -114,12 +111,7 @@ void BM_TweenChurn100(benchmark::State& state) {
             Tweens::Scale(t, 2.0f, 0.01f);
         service.Update(FRAME, FRAME);
     };
-    for (int i = 0; i < 10; ++i)
-        frame();
-    const uint64_t before = g_allocations.load();
-    for (auto _ : state)
-        frame();
-    ReportAllocations(state, before);
+    TimeFrames(state, frame);
 }
 BENCHMARK(BM_TweenChurn100)->Unit(benchmark::kMicrosecond);
 

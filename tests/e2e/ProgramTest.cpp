@@ -43,6 +43,21 @@ TEST(Program, MultiLineMessagesKeepTheLevelOnEveryLine) {
     EXPECT_TRUE(sawEvent) << r.out;
 }
 
+TEST(Program, HelpAndVersionPrintAndExitWithCodeZero) {
+    const struct {
+        const char* flag;
+        const char* expected;  // in what is printed
+    } cases[] = {
+        {"--help", "--headless"},
+        {"--version", "Infernal Harvest 0.1.0"},
+    };
+    for (const auto& c : cases) {
+        ProgramResult r = RunInfernal({c.flag});
+        EXPECT_EQ(r.exitCode, 0) << c.flag << ": " << r.err;
+        EXPECT_NE((r.out + r.err).find(c.expected), std::string::npos) << c.flag << ": " << r.out;
+    }
+}
+
 struct BadRun {
     std::vector<std::string> args;
     const char* expected;  // in the one error line

@@ -161,6 +161,32 @@ TEST_F(SceneTest, ComponentsAddedDuringUpdateStartNextFrame) {
                                         "child.LateUpdate"}));
 }
 
+TEST_F(SceneTest, SystemsRunByOrderAndOnesAddedDuringTheirPhaseJoinTheNextFrame) {
+    Subscription late, joined, dropped;
+    Subscription early = engine->AddSystem(FramePhase::LateFrame, -5, [&](float) {
+        g_calls.push_back("early");
+        if (!joined.Active())
+            joined = engine->AddSystem(FramePhase::LateFrame, -5,
+                                       [](float) { g_calls.push_back("joined"); });
+        if (!dropped.Active()) {
+            dropped = engine->AddSystem(FramePhase::LateFrame, 0,
+                                        [](float) { g_calls.push_back("dropped"); });
+            dropped.Unsubscribe();
+        }
+    });
+    late = engine->AddSystem(FramePhase::LateFrame, 10, [](float) { g_calls.push_back("late"); });
+    g_calls.clear();
+    engine->Step(0.001f);
+    EXPECT_EQ(g_calls, (Strings{"early", "late"}));  // added while running: not this frame
+    g_calls.clear();
+    engine->Step(0.001f);
+    EXPECT_EQ(g_calls, (Strings{"early", "joined", "late"}));
+    g_calls.clear();
+    joined.Unsubscribe();
+    engine->Step(0.001f);
+    EXPECT_EQ(g_calls, (Strings{"early", "late"}));
+}
+
 TEST_F(SceneTest, DestroyDuringUpdateKeepsTheFrameConsistent) {
     SceneObject* a = SceneObject::Create("A");
     SceneObject* b = SceneObject::Create("B");

@@ -2,6 +2,7 @@
 
 #include "platform/app/Backend.hpp"
 #include "platform/assets/Assets.hpp"
+#include "platform/core/Ordered.hpp"
 #include "platform/log/Log.hpp"
 #include "platform/scene/Engine.hpp"
 #include "platform/storage/Storage.hpp"
@@ -70,10 +71,7 @@ void SetScreen(int width, int height, float dpi) {
 }
 
 void AddBeforeSceneLoad(int order, std::function<void()> hook) {
-    auto& h = Hooks();
-    auto pos = std::upper_bound(h.begin(), h.end(), order,
-                                [](int o, const Hook& x) { return o < x.order; });
-    h.insert(pos, Hook{order, std::move(hook)});
+    InsertByOrder(Hooks(), Hook{order, std::move(hook)});
 }
 
 void RunBeforeSceneLoad() {
@@ -82,10 +80,7 @@ void RunBeforeSceneLoad() {
 }
 
 void AddStateReport(int order, std::string key, std::function<Json()> report) {
-    auto& r = Reports();
-    auto pos = std::upper_bound(r.begin(), r.end(), order,
-                                [](int o, const Report& x) { return o < x.order; });
-    r.insert(pos, Report{order, std::move(key), std::move(report)});
+    InsertByOrder(Reports(), Report{order, std::move(key), std::move(report)});
 }
 
 Json BuildStateReport() {
@@ -288,11 +283,7 @@ int RunApplication(int argc, char** argv) {
     cli.add_option("--perf-out", config.perfOut, "Write frame-time figures as JSON at exit");
     try {
         cli.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return cli.exit(e);
-    } catch (const CLI::CallForAllHelp& e) {
-        return cli.exit(e);
-    } catch (const CLI::CallForVersion& e) {
+    } catch (const CLI::Success& e) {  // --help, --version
         return cli.exit(e);
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "error: %s (see --help)\n", e.what());

@@ -30,22 +30,22 @@ int ScreenSleepTimeout() {
     return g_sleepTimeout;
 }
 
+namespace {
+// The desktop mode of the window's display; false without a window.
+bool DesktopMode(SDL_DisplayMode& mode) {
+    SDL_Window* w = sdl::Window();
+    return w && SDL_GetDesktopDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(w)), &mode) == 0;
+}
+}  // namespace
+
 int NativeDisplayWidth() {
     SDL_DisplayMode mode;
-    SDL_Window* w = sdl::Window();
-    if (w && SDL_GetDesktopDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(w)), &mode) == 0 &&
-        mode.w > 0)
-        return mode.w;
-    return ScreenWidth();
+    return DesktopMode(mode) && mode.w > 0 ? mode.w : ScreenWidth();
 }
 
 int NativeDisplayHeight() {
     SDL_DisplayMode mode;
-    SDL_Window* w = sdl::Window();
-    if (w && SDL_GetDesktopDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(w)), &mode) == 0 &&
-        mode.h > 0)
-        return mode.h;
-    return ScreenHeight();
+    return DesktopMode(mode) && mode.h > 0 ? mode.h : ScreenHeight();
 }
 
 float ResolutionScalingFixedDpiFactor() {

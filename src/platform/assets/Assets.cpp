@@ -96,6 +96,15 @@ static bool SafeName(std::string_view name) {
     return name.find("..") == std::string_view::npos;
 }
 
+// The class named by the object's "type", or nullptr once `expected` is reported.
+static const std::string* TypeName(const Json& j, JsonReader& r, std::string_view expected) {
+    auto type = j.find("type");
+    if (type != j.end() && type->is_string()) return &type->get_ref<const std::string&>();
+    JsonPathKey k(r, "type");
+    r.Fail(expected, type == j.end() ? Json() : *type);
+    return nullptr;
+}
+
 bool Assets::ReadJsonFile(const std::string& path, Json& out, std::string& error) {
     std::string text;
     if (!Storage::ReadFile(path, text)) {
@@ -141,17 +150,15 @@ SettingsAsset* AssetStore::Settings(std::string_view name, std::string& error) {
         error = r.Error();
         return nullptr;
     }
-    auto typeIt = json.find("type");
-    if (typeIt == json.end() || !typeIt->is_string()) {
-        JsonPathKey k(r, "type");
-        r.Fail("the name of a settings class", typeIt == json.end() ? Json() : *typeIt);
+    const std::string* typeName = TypeName(json, r, "the name of a settings class");
+    if (!typeName) {
         error = r.Error();
         return nullptr;
     }
-    const TypeInfo* type = TypeRegistry::Find(typeIt->get<std::string>());
+    const TypeInfo* type = TypeRegistry::Find(*typeName);
     if (!type || !type->isSettingsAsset || !type->create) {
         JsonPathKey k(r, "type");
-        r.FailMessage("unknown settings class \"" + typeIt->get<std::string>() + "\"");
+        r.FailMessage("unknown settings class \"" + *typeName + "\"");
         error = r.Error();
         return nullptr;
     }
@@ -340,16 +347,12 @@ private:
             JsonPathIndex p(_r, int(i));
             const Json& cj = (*list)[i];
             if (!cj.is_object()) return _r.Fail("a component object", cj);
-            auto type = cj.find("type");
-            if (type == cj.end() || !type->is_string()) {
-                JsonPathKey kt(_r, "type");
-                return _r.Fail("the name of a component class", type == cj.end() ? Json() : *type);
-            }
-            const TypeInfo* info = TypeRegistry::Find(type->get<std::string>());
+            const std::string* type = TypeName(cj, _r, "the name of a component class");
+            if (!type) return false;
+            const TypeInfo* info = TypeRegistry::Find(*type);
             if (!info || !info->isComponent || !info->create) {
                 JsonPathKey kt(_r, "type");
-                return _r.FailMessage("unknown component class \"" + type->get<std::string>() +
-                                      "\"");
+                return _r.FailMessage("unknown component class \"" + *type + "\"");
             }
             Component* c = detail::AddComponentDetached(o, *info);
             if (!Register(cj, *c)) return false;
@@ -374,12 +377,9 @@ private:
             if (!ReadProp(oj, "path", path)) return false;
             Transform* t = path.empty() ? &o.GetTransform() : o.GetTransform().Find(path);
             if (!t) return _r.FailMessage("no child \"" + path + "\" in the template");
-            auto type = oj.find("type");
-            if (type == oj.end() || !type->is_string()) {
-                JsonPathKey kt(_r, "type");
-                return _r.Fail("the name of a component class", type == oj.end() ? Json() : *type);
-            }
-            const TypeInfo* info = TypeRegistry::Find(type->get<std::string>());
+            const std::string* type = TypeName(oj, _r, "the name of a component class");
+            if (!type) return false;
+            const TypeInfo* info = TypeRegistry::Find(*type);
             Component* target = nullptr;
             if (info)
                 for (auto& c : t->Owner().Components())
@@ -387,8 +387,7 @@ private:
                         target = c.get();
                         break;
                     }
-            if (!target)
-                return _r.FailMessage("no " + type->get<std::string>() + " at \"" + path + "\"");
+            if (!target) return _r.FailMessage("no " + *type + " at \"" + path + "\"");
             if (!Register(oj, *target)) return false;
             _work.push_back({target, &oj, _r.Path()});
         }

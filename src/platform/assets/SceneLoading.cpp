@@ -41,29 +41,25 @@ SceneLoader::~SceneLoader() {
     }
 }
 
-SceneOperationPtr SceneLoader::LoadAsync(int buildIndex) {
+SceneOperationPtr SceneLoader::Queue(SceneOperation::Kind kind, int buildIndex, Scene* target) {
     auto op = std::make_shared<SceneOperation>();
-    op->_kind = SceneOperation::Kind::Load;
+    op->_kind = kind;
     op->_buildIndex = buildIndex;
+    op->_target = target;
     _queue.push_back(op);
     return op;
+}
+
+SceneOperationPtr SceneLoader::LoadAsync(int buildIndex) {
+    return Queue(SceneOperation::Kind::Load, buildIndex, nullptr);
 }
 
 SceneOperationPtr SceneLoader::UnloadAsync(int buildIndex) {
-    auto op = std::make_shared<SceneOperation>();
-    op->_kind = SceneOperation::Kind::Unload;
-    op->_buildIndex = buildIndex;
-    _queue.push_back(op);
-    return op;
+    return Queue(SceneOperation::Kind::Unload, buildIndex, nullptr);
 }
 
 SceneOperationPtr SceneLoader::UnloadAsync(Scene& scene) {
-    auto op = std::make_shared<SceneOperation>();
-    op->_kind = SceneOperation::Kind::Unload;
-    op->_buildIndex = scene.BuildIndex();
-    op->_target = &scene;
-    _queue.push_back(op);
-    return op;
+    return Queue(SceneOperation::Kind::Unload, scene.BuildIndex(), &scene);
 }
 
 bool SceneLoader::IsLoaded(const Scene* scene) const {
@@ -79,6 +75,7 @@ void SceneLoader::Advance() {
 }
 
 void SceneLoader::Fail(SceneOperation& op, std::string error) {
+    Content::ReportFatal(error);
     op._failed = true;
     op._error = std::move(error);
     op._roots.clear();
@@ -112,17 +109,12 @@ void SceneLoader::Step(SceneOperation& op) {
         case SceneOperation::Stage::Queued: {
             op._path = Content::ScenePath(op._buildIndex, &op._sceneName);
             if (op._path.empty()) {
-                const std::string error = "no scene with build index " +
-                                          std::to_string(op._buildIndex) + " in " +
-                                          Storage::JoinPath(Content::Root(), "scenes");
-                Content::ReportFatal(error);
-                Fail(op, error);
+                Fail(op, "no scene with build index " + std::to_string(op._buildIndex) + " in " +
+                             Storage::JoinPath(Content::Root(), "scenes"));
                 return;
             }
             if (!Storage::ReadFile(op._path, op._text)) {
-                const std::string error = op._path + ": cannot read the file";
-                Content::ReportFatal(error);
-                Fail(op, error);
+                Fail(op, op._path + ": cannot read the file");
                 return;
             }
             op._stage = SceneOperation::Stage::Read;
@@ -132,9 +124,7 @@ void SceneLoader::Step(SceneOperation& op) {
         case SceneOperation::Stage::Read: {
             std::string why;
             if (!ParseJson(op._text, op._json, why)) {
-                const std::string error = op._path + ": not valid JSON (" + why + ")";
-                Content::ReportFatal(error);
-                Fail(op, error);
+                Fail(op, op._path + ": not valid JSON (" + why + ")");
                 return;
             }
             op._text.clear();
@@ -146,7 +136,6 @@ void SceneLoader::Step(SceneOperation& op) {
         case SceneOperation::Stage::Parsed: {
             std::string error;
             if (!Assets::BuildObjects(op._json, op._path, op._roots, error)) {
-                Content::ReportFatal(error);
                 Fail(op, error);
                 return;
             }

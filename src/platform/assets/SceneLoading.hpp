@@ -75,9 +75,10 @@ public:
     size_t PendingCount() const { return _queue.size(); }
 
 private:
+    SceneOperationPtr Queue(SceneOperation::Kind kind, int buildIndex, Scene* target);
     void Advance();
     void Step(SceneOperation& op);
-    void Fail(SceneOperation& op, std::string error);
+    void Fail(SceneOperation& op, std::string error);  // reported as a fatal content error
     void Finish(SceneOperation& op);
 
     std::deque<std::shared_ptr<SceneOperation>> _queue;

@@ -30,14 +30,25 @@ struct State {
     int dispatchDepth = 0;
 };
 
+std::shared_ptr<spdlog::logger> MakeLogger(const Options& options) {
+    spdlog::sink_ptr sink;
+    if (options.quiet) {
+        sink = std::make_shared<spdlog::sinks::null_sink_mt>();
+    } else if (options.plain) {
+        sink = std::make_shared<spdlog::sinks::stdout_sink_mt>();
+    } else {
+        sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
+    }
+    auto logger = std::make_shared<spdlog::logger>("infernal", sink);
+    logger->set_pattern(options.plain || options.quiet ? "%l: %v" : "[%H:%M:%S.%e] %^%l%$: %v");
+    logger->set_level(spdlog::level::info);
+    if (options.plain) logger->flush_on(spdlog::level::info);
+    return logger;
+}
+
 State& S() {
     static State state;
-    if (!state.logger) {
-        auto sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
-        state.logger = std::make_shared<spdlog::logger>("infernal", sink);
-        state.logger->set_pattern("[%H:%M:%S.%e] %^%l%$: %v");
-        state.logger->set_level(spdlog::level::info);
-    }
+    if (!state.logger) state.logger = MakeLogger({});  // the console until configured
     return state;
 }
 
@@ -56,19 +67,7 @@ spdlog::level::level_enum ToSpd(LogLevel level) {
 }  // namespace
 
 void Configure(const Options& options) {
-    State& s = S();
-    spdlog::sink_ptr sink;
-    if (options.quiet) {
-        sink = std::make_shared<spdlog::sinks::null_sink_mt>();
-    } else if (options.plain) {
-        sink = std::make_shared<spdlog::sinks::stdout_sink_mt>();
-    } else {
-        sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
-    }
-    s.logger = std::make_shared<spdlog::logger>("infernal", sink);
-    s.logger->set_pattern(options.plain || options.quiet ? "%l: %v" : "[%H:%M:%S.%e] %^%l%$: %v");
-    s.logger->set_level(spdlog::level::info);
-    if (options.plain) s.logger->flush_on(spdlog::level::info);
+    S().logger = MakeLogger(options);
 }
 
 void Write(LogLevel level, std::string_view message) {

@@ -80,10 +80,7 @@ std::string JsonReader::Path() const {
 }
 
 bool JsonReader::Fail(std::string_view expected, const Json& found) {
-    if (!_error.empty()) return false;
-    _error = (_source.empty() ? std::string() : _source + ": ") + "at " + Path() + ": expected " +
-             std::string(expected) + ", found " + JsonKindName(found);
-    return false;
+    return FailMessage("expected " + std::string(expected) + ", found " + JsonKindName(found));
 }
 
 bool JsonReader::FailMessage(std::string message) {

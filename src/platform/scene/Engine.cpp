@@ -1,5 +1,6 @@
 #include "platform/scene/Engine.hpp"
 
+#include "platform/core/Ordered.hpp"
 #include "platform/log/Log.hpp"
 #include "platform/scene/SceneInternal.hpp"
 
@@ -80,22 +81,21 @@ Subscription Engine::AddSystem(FramePhase phase, int order, SystemFn fn) {
         list->pending.push_back(SystemEntry{id, order, true, std::move(fn)});
         return Subscription(list, id);
     }
-    auto pos = std::upper_bound(list->entries.begin(), list->entries.end(), order,
-                                [](int o, const SystemEntry& e) { return o < e.order; });
-    list->entries.insert(pos, SystemEntry{id, order, true, std::move(fn)});
+    InsertByOrder(list->entries, SystemEntry{id, order, true, std::move(fn)});
     return Subscription(list, id);
 }
 
 void Engine::RunSystems(FramePhase phase, float dt) {
     std::shared_ptr<SystemList> list = _systems[size_t(phase)];
     ++list->depth;
-    for (size_t i = 0; i < list->entries.size(); ++i) {
-        if (!list->entries[i].alive) continue;
-        SystemFn fn = list->entries[i].fn;  // a system may add systems to this phase
-        fn(dt);
-    }
-    if (--list->depth == 0)
-        std::erase_if(list->entries, [](const SystemEntry& e) { return !e.alive; });
+    // Systems added meanwhile wait in `pending`: the entries stay where they are.
+    for (SystemEntry& e : list->entries)
+        if (e.alive) e.fn(dt);
+    if (--list->depth > 0) return;
+    std::erase_if(list->entries, [](const SystemEntry& e) { return !e.alive; });
+    for (SystemEntry& e : list->pending)
+        if (e.alive) InsertByOrder(list->entries, std::move(e));
+    list->pending.clear();
 }
 
 // --- enabled components ----------------------------------------------------------------

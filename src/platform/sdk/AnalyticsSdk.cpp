@@ -1,15 +1,8 @@
 #include "platform/sdk/AnalyticsSdk.hpp"
 
-#include "platform/scene/Engine.hpp"
 #include "platform/sdk/JsonLines.hpp"
 
 namespace ih::sdk {
-
-namespace detail {
-void AddGameTime(Json& record) {
-    if (Engine* e = Engine::TryCurrent()) record["gameTime"] = e->GetTime().time;
-}
-}  // namespace detail
 
 void AnalyticsSdk::NewDesignEvent(std::string_view eventName, float value,
                                   const EventFields& fields, bool mergeFields) {
@@ -22,7 +15,7 @@ void AnalyticsSdk::NewDesignEvent(std::string_view eventName, float value,
         f[k] = v;
     record["fields"] = std::move(f);
     record["merge"] = mergeFields;
-    detail::AddGameTime(record);
+    AddGameTime(record);
     AppendJsonLine(ANALYTICS_FILE, record);
 }
 

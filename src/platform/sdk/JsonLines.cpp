@@ -1,6 +1,7 @@
 #include "platform/sdk/JsonLines.hpp"
 
 #include "platform/log/Log.hpp"
+#include "platform/scene/Engine.hpp"
 #include "platform/storage/Storage.hpp"
 
 #include <fcntl.h>
@@ -20,19 +21,11 @@ bool EndsUnfinished(int fd) {
     return pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n';
 }
 
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(size_t(n));
-    }
-    return true;
-}
-
 }  // namespace
+
+void AddGameTime(Json& record) {
+    if (Engine* e = Engine::TryCurrent()) record["gameTime"] = e->GetTime().time;
+}
 
 bool AppendJsonLine(std::string_view fileName, const Json& record) {
     const std::string path = Storage::JoinPath(Storage::DataDir(), fileName);
@@ -44,7 +37,7 @@ bool AppendJsonLine(std::string_view fileName, const Json& record) {
     std::string line = DumpJson(record);
     line += '\n';
     if (EndsUnfinished(fd)) line.insert(line.begin(), '\n');
-    const bool ok = WriteAll(fd, line);
+    const bool ok = Storage::WriteAll(fd, line);
     const int err = errno;
     ::close(fd);
     if (!ok) Log::Error("Failed to write " + path + ": " + std::strerror(err));

@@ -14,6 +14,9 @@ namespace ih::sdk {
 // line stays readable. Failures log one error and lose only this line.
 bool AppendJsonLine(std::string_view fileName, const Json& record);
 
+// Adds the running engine's game time to a record as "gameTime" (nothing without an engine).
+void AddGameTime(Json& record);
+
 // Every line of a JSON-lines file that parses (tests, tools).
 std::vector<Json> ReadJsonLines(const std::string& path);
 

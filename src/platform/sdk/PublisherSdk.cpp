@@ -1,13 +1,8 @@
 #include "platform/sdk/PublisherSdk.hpp"
 
-#include "platform/scene/Engine.hpp"
 #include "platform/sdk/JsonLines.hpp"
 
 namespace ih::sdk {
-
-namespace detail {
-void AddGameTime(Json& record);
-}
 
 namespace {
 
@@ -25,7 +20,7 @@ private:
         record["type"] = "progression";
         record["status"] = status;
         record["level"] = _number;
-        detail::AddGameTime(record);
+        AddGameTime(record);
         AppendJsonLine(PROGRESSION_FILE, record);
     }
     int _number;

@@ -24,22 +24,19 @@ std::string ParentOf(const std::string& path) {
     auto parent = p.parent_path();
     return parent.empty() ? std::string(".") : parent.string();
 }
+}  // namespace
 
 bool WriteAll(int fd, std::string_view data) {
-    const char* p = data.data();
-    size_t left = data.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
         }
-        p += n;
-        left -= size_t(n);
+        data.remove_prefix(size_t(n));
     }
     return true;
 }
-}  // namespace
 
 const std::string& DataDir() {
     if (g_dataDir.empty()) SetDataDir(DefaultDataDir());
@@ -148,10 +145,7 @@ std::vector<std::string> ListFiles(const std::string& dir, std::string_view exte
          it.increment(ec)) {
         if (!it->is_regular_file(ec)) continue;
         const std::string name = it->path().filename().string();
-        if (!extension.empty() &&
-            (name.size() < extension.size() ||
-             name.compare(name.size() - extension.size(), extension.size(), extension) != 0))
-            continue;
+        if (!name.ends_with(extension)) continue;
         out.push_back(it->path().string());
     }
     std::sort(out.begin(), out.end());
@@ -164,8 +158,7 @@ void RemoveLeftoverTemporaryFiles(const std::string& dir) {
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (!it->is_regular_file(ec)) continue;
         const std::string name = it->path().filename().string();
-        if (name.size() > TEMP_SUFFIX.size() &&
-            name.compare(name.size() - TEMP_SUFFIX.size(), TEMP_SUFFIX.size(), TEMP_SUFFIX) == 0)
+        if (name.size() > TEMP_SUFFIX.size() && name.ends_with(TEMP_SUFFIX))
             fs::remove(it->path(), ec);
     }
 }

@@ -22,6 +22,8 @@ std::string DefaultDataDir();
 std::string JoinPath(std::string_view a, std::string_view b);
 
 bool WriteFileAtomic(const std::string& path, std::string_view contents);
+// Writes all of `data` to an open file descriptor, going on after interrupted writes.
+bool WriteAll(int fd, std::string_view data);
 // Reads a whole file; false when missing or unreadable (no log: callers decide).
 bool ReadFile(const std::string& path, std::string& out);
 bool FileExists(const std::string& path);

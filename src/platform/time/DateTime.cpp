@@ -10,6 +10,8 @@ namespace {
 namespace chr = std::chrono;
 
 constexpr int64_t MS_PER_DAY = 86'400'000;
+// 0001-01-01 in days since the Unix epoch.
+constexpr int64_t FIRST_DAY = chr::sys_days{chr::year{1} / 1 / 1}.time_since_epoch().count();
 
 std::optional<DateTime>& NowOverride() {
     static std::optional<DateTime> value;
@@ -18,15 +20,13 @@ std::optional<DateTime>& NowOverride() {
 
 // Days from 0001-01-01 to the given civil date.
 int64_t DayNumber(const chr::year_month_day& ymd) {
-    static const int64_t origin = chr::sys_days{chr::year{1} / 1 / 1}.time_since_epoch().count();
-    return chr::sys_days{ymd}.time_since_epoch().count() - origin;
+    return chr::sys_days{ymd}.time_since_epoch().count() - FIRST_DAY;
 }
 
 chr::year_month_day CivilOf(int64_t ms) {
-    static const int64_t origin = chr::sys_days{chr::year{1} / 1 / 1}.time_since_epoch().count();
     int64_t days = ms / MS_PER_DAY;
     if (ms % MS_PER_DAY < 0) --days;
-    return chr::year_month_day{chr::sys_days{chr::days{days + origin}}};
+    return chr::year_month_day{chr::sys_days{chr::days{days + FIRST_DAY}}};
 }
 
 int64_t MsOfDay(int64_t ms) {

@@ -414,6 +414,28 @@ RunPosition Locate(const TweenRecord& r, double t) {
     const double k = std::floor(t / d);
     return {int(std::min(k, 2e9)), t - k * d, false};
 }
+
+// The end of a step once the values are applied: the update callback, then the completion
+// callback on first reaching the end. True once ended, false when a callback killed,
+// completed or restarted the tween (`epoch` is the one before the step).
+bool FinishStep(TweenRecord& r, uint32_t epoch, bool done, bool callbacks) {
+    if (callbacks) {
+        CallKept(r.onUpdate);
+        if (r.epoch != epoch || r.killed) return false;
+    }
+    if (!done) {
+        r.complete = false;
+        return false;
+    }
+    if (!r.complete) {
+        r.complete = true;
+        if (callbacks) {
+            CallKept(r.onComplete);
+            if (r.epoch != epoch || r.killed) return false;
+        }
+    }
+    return true;
+}
 }  // namespace
 
 bool TweenService::Goto(TweenRecord& r, double time, bool callbacks) {
@@ -435,22 +457,7 @@ bool TweenService::Goto(TweenRecord& r, double time, bool callbacks) {
     const float fraction = r.duration > 0 ? float(at.local / r.duration) : 1.0f;
     Apply(r, at.loopIndex, fraction);
     if (r.epoch != epoch || r.killed) return false;
-    if (callbacks) {
-        CallKept(r.onUpdate);
-        if (r.epoch != epoch || r.killed) return false;
-    }
-    if (!at.done) {
-        r.complete = false;
-        return false;
-    }
-    if (!r.complete) {
-        r.complete = true;
-        if (callbacks) {
-            CallKept(r.onComplete);
-            if (r.epoch != epoch || r.killed) return false;
-        }
-    }
-    return true;
+    return FinishStep(r, epoch, at.done, callbacks);
 }
 
 bool TweenService::GotoSequence(TweenRecord& s, double time, bool callbacks) {
@@ -486,22 +493,7 @@ bool TweenService::GotoSequence(TweenRecord& s, double time, bool callbacks) {
     if (s.loopType == LoopType::Yoyo && (at.loopIndex & 1)) fraction = 1.0f - fraction;
     MoveTimeline(s, d > 0 ? d * double(Progress(s, fraction)) : 0.0, callbacks);
     if (s.epoch != epoch || s.killed) return false;
-    if (callbacks) {
-        CallKept(s.onUpdate);
-        if (s.epoch != epoch || s.killed) return false;
-    }
-    if (!at.done) {
-        s.complete = false;
-        return false;
-    }
-    if (!s.complete) {
-        s.complete = true;
-        if (callbacks) {
-            CallKept(s.onComplete);
-            if (s.epoch != epoch || s.killed) return false;
-        }
-    }
-    return true;
+    return FinishStep(s, epoch, at.done, callbacks);
 }
 
 void TweenService::MoveTimeline(TweenRecord& s, double to, bool callbacks) {
@@ -538,6 +530,19 @@ void TweenService::MoveTimeline(TweenRecord& s, double to, bool callbacks) {
         if (s.epoch != epoch || s.killed) return;
     }
 }
+
+namespace {
+// The current engine's tween service and the handle's live record; the record is null when
+// there is none.
+struct Found {
+    TweenService* service;
+    TweenRecord* record;
+};
+Found Lookup(const TweenHandle& h) {
+    TweenService* s = TweenService::Find();
+    return {s, s ? s->Resolve(h) : nullptr};
+}
+}  // namespace
 
 // --- sequences -------------------------------------------------------------------------
 
@@ -594,48 +599,42 @@ void TweenService::AddInterval(TweenRecord& seq, float seconds) {
 }
 
 namespace {
-TweenRecord* SequenceRecord(const TweenHandle& h, TweenService*& service) {
-    service = TweenService::Find();
-    TweenRecord* r = service ? service->Resolve(h) : nullptr;
-    return r && r->kind == TweenKind::Sequence ? r : nullptr;
+Found LookupSequence(const TweenHandle& h) {
+    Found f = Lookup(h);
+    if (f.record && f.record->kind != TweenKind::Sequence) f.record = nullptr;
+    return f;
 }
 }  // namespace
 
 Sequence& Sequence::Append(TweenHandle tween) {
-    TweenService* s;
-    if (TweenRecord* r = SequenceRecord(_handle, s)) s->AddToSequence(*r, tween, -1, false);
+    if (auto [s, r] = LookupSequence(_handle); r) s->AddToSequence(*r, tween, -1, false);
     return *this;
 }
 
 Sequence& Sequence::Join(TweenHandle tween) {
-    TweenService* s;
-    if (TweenRecord* r = SequenceRecord(_handle, s)) s->AddToSequence(*r, tween, -1, true);
+    if (auto [s, r] = LookupSequence(_handle); r) s->AddToSequence(*r, tween, -1, true);
     return *this;
 }
 
 Sequence& Sequence::Insert(float at, TweenHandle tween) {
-    TweenService* s;
-    if (TweenRecord* r = SequenceRecord(_handle, s))
+    if (auto [s, r] = LookupSequence(_handle); r)
         s->AddToSequence(*r, tween, SafeSeconds(at), false);
     return *this;
 }
 
 Sequence& Sequence::AppendInterval(float seconds) {
-    TweenService* s;
-    if (TweenRecord* r = SequenceRecord(_handle, s)) s->AddInterval(*r, seconds);
+    if (auto [s, r] = LookupSequence(_handle); r) s->AddInterval(*r, seconds);
     return *this;
 }
 
 Sequence& Sequence::AppendCallback(std::function<void()> callback) {
-    TweenService* s;
-    if (TweenRecord* r = SequenceRecord(_handle, s))
+    if (auto [s, r] = LookupSequence(_handle); r)
         s->AddCallback(*r, -1, std::move(callback), false);
     return *this;
 }
 
 Sequence& Sequence::InsertCallback(float at, std::function<void()> callback) {
-    TweenService* s;
-    if (TweenRecord* r = SequenceRecord(_handle, s))
+    if (auto [s, r] = LookupSequence(_handle); r)
         s->AddCallback(*r, SafeSeconds(at), std::move(callback), false);
     return *this;
 }
@@ -644,8 +643,7 @@ Sequence& Sequence::InsertCallback(float at, std::function<void()> callback) {
 
 namespace {
 TweenRecord* Live(const TweenHandle& h) {
-    TweenService* s = TweenService::Find();
-    return s ? s->Resolve(h) : nullptr;
+    return Lookup(h).record;
 }
 }  // namespace
 
@@ -705,29 +703,24 @@ TweenHandle& TweenHandle::SetRelative(bool relative) {
 }
 
 void TweenHandle::Kill(bool complete) {
-    TweenService* s = TweenService::Find();
-    if (TweenRecord* r = s ? s->Resolve(*this) : nullptr) s->Kill(*r, complete);
+    if (auto [s, r] = Lookup(*this); r) s->Kill(*r, complete);
 }
 
 void TweenHandle::Complete() {
-    TweenService* s = TweenService::Find();
-    if (TweenRecord* r = s ? s->Resolve(*this) : nullptr) s->Complete(*r);
+    if (auto [s, r] = Lookup(*this); r) s->Complete(*r);
 }
 
 void TweenHandle::Restart() {
-    TweenService* s = TweenService::Find();
-    if (TweenRecord* r = s ? s->Resolve(*this) : nullptr) s->Restart(*r);
+    if (auto [s, r] = Lookup(*this); r) s->Restart(*r);
 }
 
 bool TweenHandle::IsActive() const {
-    TweenService* s = TweenService::Find();
-    TweenRecord* r = s ? s->Resolve(*this) : nullptr;
+    auto [s, r] = Lookup(*this);
     return r && s->TargetsAlive(*r);
 }
 
 bool TweenHandle::IsPlaying() const {
-    TweenService* s = TweenService::Find();
-    TweenRecord* r = s ? s->Resolve(*this) : nullptr;
+    auto [s, r] = Lookup(*this);
     if (!r || !s->TargetsAlive(*r)) return false;
     while (r->parent != 0)
         r = s->ParentOf(*r);
