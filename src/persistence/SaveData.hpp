@@ -121,7 +121,11 @@ public:
 
     void SaveInEditor() { this->Save(); }
     void LoadInEditor() { this->Load(); }
-    void DeleteFileInEditor() { this->DeleteFile(); }
+    // Deletes the authored location's file even before the record was first saved or loaded.
+    void DeleteFileInEditor() {
+        this->saveFileConfig = saveConfig;
+        this->DeleteFile();
+    }
 
 protected:
     AuthoredSaveData() = default;

@@ -61,11 +61,6 @@ void IncrementalStatButton::Awake() {
     }
 }
 
-void IncrementalStatButton::OnDestroy() {
-    _levelSubscription = {};
-    _clickSubscription = {};
-}
-
 void IncrementalStatButton::Refresh(float availableMoney) {
     money = availableMoney;
     if (!stat) return;

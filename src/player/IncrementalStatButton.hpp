@@ -34,7 +34,6 @@ class IncrementalStatButton : public ih::Component {
     ih::Event<float> OnUpgrade;
 
     void Awake() override;
-    void OnDestroy() override;
 
     void Refresh(float availableMoney);
     void OnClick();

@@ -145,6 +145,16 @@ TEST_F(SaveRecordsTest, ALocationInsideTheFileDoesNotMoveTheSave) {
     EXPECT_TRUE(Storage::ListFiles(elsewhere.Path()).empty());
 }
 
+TEST_F(SaveRecordsTest, DeletingBeforeAnySaveOrLoadUsesTheAuthoredLocation) {
+    auto p = PlayerSave::Create();  // a record whose location has not been installed yet
+    p->saveConfig =
+        FileConfiguration(DirectoryMode::RelativeToPersistentDataPath, "", "Spare", "save");
+    std::ofstream(data->File("Spare.save")) << "{}";
+    ASSERT_TRUE(Storage::FileExists(data->File("Spare.save")));
+    p->DeleteFileInEditor();
+    EXPECT_FALSE(Storage::FileExists(data->File("Spare.save")));
+}
+
 TEST_F(SaveRecordsTest, SerializedDateReadsBackAndUnreadableTextGivesNow) {
     SerializedDate d;
     const DateTime when = *DateTime::FromFields(1999, 12, 31, 23, 59, 58);
