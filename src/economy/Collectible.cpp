@@ -58,8 +58,7 @@ CollectibleState& State() {
 }
 
 CollectibleState* FindState() {
-    ih::Engine* e = ih::Engine::TryCurrent();
-    return e ? e->FindService<CollectibleState>() : nullptr;
+    return ih::Engine::FindCurrentService<CollectibleState>();
 }
 
 // Counts one flight for as long as its routine's frame lives: an arrival, a stopped

@@ -87,8 +87,7 @@ struct VaultState final : ih::EngineService {
 
 // Reads never create the state (components may ask while the engine shuts down).
 VaultState* FindState() {
-    ih::Engine* e = ih::Engine::TryCurrent();
-    return e ? e->FindService<VaultState>() : nullptr;
+    return ih::Engine::FindCurrentService<VaultState>();
 }
 
 VaultState& State() {

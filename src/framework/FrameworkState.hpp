@@ -15,10 +15,7 @@ class FrameworkState final : public ih::EngineService {
 public:
     // The current engine's state (made on first use); none without an engine.
     static FrameworkState& Get() { return ih::Engine::Current().GetService<FrameworkState>(); }
-    static FrameworkState* Find() {
-        ih::Engine* e = ih::Engine::TryCurrent();
-        return e ? e->FindService<FrameworkState>() : nullptr;
-    }
+    static FrameworkState* Find() { return ih::Engine::FindCurrentService<FrameworkState>(); }
 
     std::shared_ptr<FrameworkSequence> lastSequence;
     bool appStartDone = false;

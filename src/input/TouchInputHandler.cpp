@@ -47,8 +47,7 @@ TouchInputState& State() {
 }  // namespace
 
 TouchInputHandler* TouchInputHandler::INSTANCE() {
-    ih::Engine* e = ih::Engine::TryCurrent();
-    auto* s = e ? e->FindService<TouchInputState>() : nullptr;
+    auto* s = ih::Engine::FindCurrentService<TouchInputState>();
     return s ? s->instance.Get() : nullptr;
 }
 
@@ -93,8 +92,7 @@ void TouchInputHandler::Awake() {
 }
 
 void TouchInputHandler::OnDestroy() {
-    ih::Engine* e = ih::Engine::TryCurrent();
-    auto* s = e ? e->FindService<TouchInputState>() : nullptr;
+    auto* s = ih::Engine::FindCurrentService<TouchInputState>();
     if (s && s->instance.Get() == this) s->instance.Reset();
 }
 

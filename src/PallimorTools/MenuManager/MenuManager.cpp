@@ -108,9 +108,7 @@ struct MenuTagsState final : ih::EngineService {
 }  // namespace
 
 MenuTags* MenuTags::Instance() {
-    ih::Engine* e = ih::Engine::TryCurrent();
-    if (!e) return nullptr;
-    auto* s = e->FindService<MenuTagsState>();
+    auto* s = ih::Engine::FindCurrentService<MenuTagsState>();
     return s ? s->instance.get() : nullptr;
 }
 

@@ -111,8 +111,7 @@ void SafeArea::OnEnable() {
 }
 
 void SafeArea::OnDisable() {
-    if (ih::Engine* e = ih::Engine::TryCurrent())
-        if (auto* s = e->FindService<SafeAreaState>()) std::erase(s->safeAreas, this);
+    if (auto* s = ih::Engine::FindCurrentService<SafeAreaState>()) std::erase(s->safeAreas, this);
 }
 
 void SafeArea::OnDestroy() {

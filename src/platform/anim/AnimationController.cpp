@@ -171,8 +171,7 @@ AnimationService::AnimationService() {
 }
 
 AnimationService* AnimationService::Find() {
-    Engine* e = Engine::TryCurrent();
-    return e ? e->FindService<AnimationService>() : nullptr;
+    return Engine::FindCurrentService<AnimationService>();
 }
 
 void AnimationService::Add(AnimationController* a) {

@@ -523,8 +523,7 @@ VirtualCameraService& VirtualCameraService::Get() {
 }
 
 VirtualCameraService* VirtualCameraService::Find() {
-    Engine* e = Engine::TryCurrent();
-    return e ? e->FindService<VirtualCameraService>() : nullptr;
+    return Engine::FindCurrentService<VirtualCameraService>();
 }
 
 void VirtualCameraService::Add(VirtualCameraBase* c) {

@@ -146,8 +146,7 @@ NavMesh& NavMesh::Get() {
 }
 
 NavMesh* NavMesh::Find() {
-    Engine* e = Engine::TryCurrent();
-    return e ? e->FindService<NavMesh>() : nullptr;
+    return Engine::FindCurrentService<NavMesh>();
 }
 
 bool NavMesh::IsBuilt() const {

@@ -386,8 +386,7 @@ PhysicsWorld& PhysicsWorld::Get() {
 }
 
 PhysicsWorld* PhysicsWorld::Find() {
-    Engine* e = Engine::TryCurrent();
-    return e ? e->FindService<PhysicsWorld>() : nullptr;
+    return Engine::FindCurrentService<PhysicsWorld>();
 }
 
 bool PhysicsWorld::GetIgnoreLayerCollision(int layerA, int layerB) const {

@@ -43,8 +43,7 @@ namespace ih {
 // --- registration ----------------------------------------------------------------------
 
 RenderScene* RenderScene::Find() {
-    Engine* e = Engine::TryCurrent();
-    return e ? e->FindService<RenderScene>() : nullptr;
+    return Engine::FindCurrentService<RenderScene>();
 }
 
 static RenderScene& Scene() {

@@ -82,6 +82,12 @@ public:
         auto it = _services.find(std::type_index(typeid(T)));
         return it == _services.end() ? nullptr : static_cast<T*>(it->second.get());
     }
+    // The running engine's service, or none (no engine, or not made yet).
+    template <class T>
+    static T* FindCurrentService() {
+        Engine* e = TryCurrent();
+        return e ? e->FindService<T>() : nullptr;
+    }
 
     // Systems run at fixed points of the frame, by `order` then registration.
     using SystemFn = std::function<void(float dt)>;

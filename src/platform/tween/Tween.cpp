@@ -99,8 +99,7 @@ TweenService::TweenService() : _engine(&Engine::Current()) {
 TweenService::~TweenService() = default;
 
 TweenService* TweenService::Find() {
-    Engine* e = Engine::TryCurrent();
-    return e ? e->FindService<TweenService>() : nullptr;
+    return Engine::FindCurrentService<TweenService>();
 }
 
 TweenService& TweenService::Get() {

@@ -85,8 +85,7 @@ UiSystem& UiSystem::Get() {
 }
 
 UiSystem* UiSystem::Find() {
-    Engine* e = Engine::TryCurrent();
-    return e ? e->FindService<UiSystem>() : nullptr;
+    return Engine::FindCurrentService<UiSystem>();
 }
 
 UiResources& UiSystem::Resources() {
