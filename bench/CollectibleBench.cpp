@@ -9,6 +9,8 @@
 #include "platform/scene/SceneObject.hpp"
 #include "platform/storage/Storage.hpp"
 
+#include "BenchSupport.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,13 +20,14 @@
 
 namespace {
 
+using ih_bench::Clock;
+using ih_bench::Ms;
 using PallimorTools::Vault::Account;
 using PallimorTools::Vault::Collectible;
 using PallimorTools::Vault::Currency;
 using PallimorTools::Vault::CurrencyCollectible;
 using PallimorTools::Vault::ICollecter;
 using PallimorTools::Vault::Vault;
-using Clock = std::chrono::steady_clock;
 
 class BenchCollecter final : public ih::Component, public ICollecter {
     IH_CLASS(BenchCollecter, ih::Component)
@@ -46,10 +49,6 @@ IH_TYPE(BenchCollecter) {}
 
 namespace {
 
-double Ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
 // 30 money bundles (bump mode, as the shipped pick-ups) lie within reach of one spot. Each
 // iteration the character steps onto the spot: one frame of touches (25 flights start, 5
 // items are credited at once), then the frames until every flight has arrived, each arrival
@@ -57,10 +56,7 @@ double Ms(Clock::duration d) {
 // frames in which items arrive. The items are laid out again between iterations, untimed,
 // from the warm pool.
 void BM_Collectible30Touches(benchmark::State& state) {
-    const auto dir = std::filesystem::temp_directory_path() / "ih-bench-collectible";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    ih::Storage::SetDataDir(dir.string());
+    const auto data = ih_bench::ScopedDataDir::InTemp("ih-bench-collectible");
     {
         ih::Engine engine(ih::EngineConfig{1});
         auto* money = static_cast<Currency*>(
@@ -130,7 +126,6 @@ void BM_Collectible30Touches(benchmark::State& state) {
         state.counters["arrival_frame_ms_p50"] = arrivalMs[arrivalMs.size() / 2];
         state.counters["arrival_frame_ms_max"] = arrivalMs.back();
     }
-    std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_Collectible30Touches)->Unit(benchmark::kMillisecond)->Iterations(50);
 

@@ -3,6 +3,8 @@
 #include "platform/scene/Engine.hpp"
 #include "platform/storage/Storage.hpp"
 
+#include "BenchSupport.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -76,22 +78,18 @@ BENCHMARK(BM_Event1000Subscribers)->Unit(benchmark::kMicrosecond);
 // Atomic replacement of a 4 KB file (write, fsync, rename, folder fsync); reports the
 // median and p99 of single writes.
 void BM_AtomicWrite4KB(benchmark::State& state) {
-    const auto dir = std::filesystem::temp_directory_path() / "ih-bench-atomic";
-    std::filesystem::create_directories(dir);
-    const std::string path = (dir / "file.save").string();
+    const auto data = ih_bench::ScopedDataDir::InTemp("ih-bench-atomic");
+    const std::string path = (data.Path() / "file.save").string();
     const std::string payload(4096, 'x');
     std::vector<double> us;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const auto t0 = ih_bench::Clock::now();
         ih::Storage::WriteFileAtomic(path, payload);
-        us.push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
-                .count());
+        us.push_back(ih_bench::Us(ih_bench::Clock::now() - t0));
     }
     std::sort(us.begin(), us.end());
-    state.counters["median_us"] = us[us.size() / 2];
-    state.counters["p99_us"] = us[std::min(us.size() - 1, size_t(double(us.size()) * 0.99))];
-    std::filesystem::remove_all(dir);
+    state.counters["median_us"] = ih_bench::Quantile(us, 0.5);
+    state.counters["p99_us"] = ih_bench::Quantile(us, 0.99);
 }
 BENCHMARK(BM_AtomicWrite4KB)->Unit(benchmark::kMicrosecond)->Iterations(300);
 

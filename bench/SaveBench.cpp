@@ -5,6 +5,8 @@
 #include "persistence/UserSave.hpp"
 #include "platform/storage/Storage.hpp"
 
+#include "BenchSupport.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,12 +22,6 @@ using PallimorTools::Core::Save::DirectoryMode;
 using PallimorTools::Core::Save::FileConfiguration;
 using PallimorTools::Core::Save::SerializationManager;
 
-std::string MakeDataDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ih-bench-XXXXXX").string();
-    char* made = mkdtemp(pattern.data());
-    return made ? made : pattern;
-}
-
 UserSave MakeUserSave() {
     UserSave save;
     save.saveConfig =
@@ -38,31 +34,25 @@ UserSave MakeUserSave() {
 void ReportPercentiles(benchmark::State& state, std::vector<double>& us) {
     if (us.empty()) return;
     std::sort(us.begin(), us.end());
-    auto at = [&](double p) {
-        return us[std::min(us.size() - 1, size_t(p * double(us.size() - 1) + 0.5))];
-    };
-    state.counters["p50_us"] = at(0.50);
-    state.counters["p99_us"] = at(0.99);
+    state.counters["p50_us"] = ih_bench::Quantile(us, 0.5);
+    state.counters["p99_us"] = ih_bench::Quantile(us, 0.99);
     state.counters["max_us"] = us.back();
 }
 
 void BM_SaveUserSave(benchmark::State& state) {
-    const std::string dir = MakeDataDir();
-    ih::Storage::SetDataDir(dir);
+    const auto data = ih_bench::ScopedDataDir::InTemp("ih-bench-save");
     UserSave save = MakeUserSave();
     std::vector<double> us;
     us.reserve(100000);
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const auto t0 = ih_bench::Clock::now();
         ++save.SessionCount;
         const bool ok = save.Save();
-        const auto t1 = std::chrono::steady_clock::now();
+        const auto t1 = ih_bench::Clock::now();
         benchmark::DoNotOptimize(ok);
-        us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        us.push_back(ih_bench::Us(t1 - t0));
     }
     ReportPercentiles(state, us);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_SaveUserSave)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
@@ -71,26 +61,22 @@ void BM_UserSaveToJsonText(benchmark::State& state) {
     std::vector<double> us;
     us.reserve(1 << 20);
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const auto t0 = ih_bench::Clock::now();
         std::string text = SerializationManager::ToJsonText(save);
-        const auto t1 = std::chrono::steady_clock::now();
+        const auto t1 = ih_bench::Clock::now();
         benchmark::DoNotOptimize(text);
-        if (us.size() < us.capacity())
-            us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        if (us.size() < us.capacity()) us.push_back(ih_bench::Us(t1 - t0));
     }
     ReportPercentiles(state, us);
 }
 BENCHMARK(BM_UserSaveToJsonText)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadUserSave(benchmark::State& state) {
-    const std::string dir = MakeDataDir();
-    ih::Storage::SetDataDir(dir);
+    const auto data = ih_bench::ScopedDataDir::InTemp("ih-bench-load");
     UserSave save = MakeUserSave();
     save.Save();
     for (auto _ : state)
         benchmark::DoNotOptimize(save.Load());
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_LoadUserSave)->Unit(benchmark::kMicrosecond);
 

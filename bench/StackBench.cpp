@@ -8,6 +8,8 @@
 #include "platform/storage/Storage.hpp"
 #include "platform/tween/Tween.hpp"
 
+#include "BenchSupport.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,16 +19,13 @@
 
 namespace {
 
+using ih_bench::Clock;
+using ih_bench::Ms;
 using PallimorTools::Vault::Account;
 using PallimorTools::Vault::Currency;
 using PallimorTools::Vault::PackedStackSettings;
 using PallimorTools::Vault::Vault;
 using PallimorTools::Vault::VaultVisualStack;
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
 
 // The player's back: a 5 × 10 × 5 grid (250 slots) of display objects (pooled stand-in
 // cubes). Each iteration gains 250 units in one frame (250 objects taken from the pool and
@@ -34,10 +33,7 @@ double Ms(Clock::duration d) {
 // Reports the gain frame and the frames of the flights; the objects go back to the pool
 // between iterations, untimed, so the pool is warm as in play.
 void BM_StackGain250(benchmark::State& state) {
-    const auto dir = std::filesystem::temp_directory_path() / "ih-bench-stack";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    ih::Storage::SetDataDir(dir.string());
+    const auto data = ih_bench::ScopedDataDir::InTemp("ih-bench-stack");
     {
         ih::Engine engine(ih::EngineConfig{1});
         auto& store = engine.GetService<ih::AssetStore>();
@@ -87,7 +83,6 @@ void BM_StackGain250(benchmark::State& state) {
             flightMs.empty() ? 0 : flightMs[flightMs.size() / 2];
         state.counters["flight_frame_ms_max"] = flightMs.empty() ? 0 : flightMs.back();
     }
-    std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_StackGain250)->Unit(benchmark::kMillisecond)->Iterations(50);
 

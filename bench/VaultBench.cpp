@@ -4,6 +4,8 @@
 #include "platform/scene/SceneObject.hpp"
 #include "platform/storage/Storage.hpp"
 
+#include "BenchSupport.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,10 +23,7 @@ using PallimorTools::Vault::Vault;
 // whole file; 40 accounts with 7 currencies, as a level full of zones holds. Reports the
 // median and p99 of single changes (the write is nearly all of it).
 void BM_VaultPaymentSecond(benchmark::State& state) {
-    const auto dir = std::filesystem::temp_directory_path() / "ih-bench-vault";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    ih::Storage::SetDataDir(dir.string());
+    const auto data = ih_bench::ScopedDataDir::InTemp("ih-bench-vault");
     {
         ih::Engine engine(ih::EngineConfig{1});
         auto& store = engine.GetService<ih::AssetStore>();
@@ -50,20 +49,18 @@ void BM_VaultPaymentSecond(benchmark::State& state) {
         us.reserve(60 * 64);
         for (auto _ : state) {
             for (int tick = 0; tick < 60; ++tick) {
-                const auto t0 = std::chrono::steady_clock::now();
+                const auto t0 = ih_bench::Clock::now();
                 player->Spend(currencies[0], 1);
-                us.push_back(
-                    std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
-                        .count());
+                us.push_back(ih_bench::Us(ih_bench::Clock::now() - t0));
             }
         }
         std::sort(us.begin(), us.end());
         state.counters["writes"] = double(us.size());
-        state.counters["median_us"] = us[us.size() / 2];
-        state.counters["p99_us"] = us[std::min(us.size() - 1, size_t(double(us.size()) * 0.99))];
-        state.counters["file_bytes"] = double(std::filesystem::file_size(dir / "vault.save"));
+        state.counters["median_us"] = ih_bench::Quantile(us, 0.5);
+        state.counters["p99_us"] = ih_bench::Quantile(us, 0.99);
+        state.counters["file_bytes"] =
+            double(std::filesystem::file_size(data.Path() / "vault.save"));
     }
-    std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_VaultPaymentSecond)->Unit(benchmark::kMillisecond)->Iterations(20);
 

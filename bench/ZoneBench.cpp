@@ -12,6 +12,9 @@
 #include "zones/CurrencyUnlockZone.hpp"
 #include "zones/SampleCharacter.hpp"
 
+#include "BenchSupport.hpp"
+#include "MallocCount.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,12 +22,6 @@
 #include <chrono>
 #include <filesystem>
 #include <vector>
-
-// Malloc counting, defined in MovementBench.cpp.
-namespace ih_motion_bench {
-extern std::atomic<uint64_t> g_mallocs;
-void Report(benchmark::State& state, uint64_t before);
-}  // namespace ih_motion_bench
 
 namespace {
 
@@ -54,7 +51,7 @@ std::string ContentRoot() {
         std::filesystem::read_symlink("/proc/self/exe", ec).string());
 }
 
-std::filesystem::path DataDir(Mode mode) {
+std::filesystem::path DataDirFor(Mode mode) {
     const bool memory = (mode == PAYING_TMPFS || mode == TEMPLATE_TMPFS) &&
                         std::filesystem::is_directory("/dev/shm");
     return (memory ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path()) /
@@ -118,17 +115,15 @@ struct ZoneScene {
     }
 };
 
-void UseDataDir(Mode mode) {
-    const auto dir = DataDir(mode);
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    ih::Storage::SetDataDir(dir.string());
+// The mode's data folder, emptied, and the shipped content.
+ih_bench::ScopedDataDir UseDataDir(Mode mode) {
     ih::Content::SetRoot(ContentRoot());
+    return ih_bench::ScopedDataDir(DataDirFor(mode));
 }
 
 void BM_ZoneFrame(benchmark::State& state) {
     const Mode mode = Mode(state.range(0));
-    UseDataDir(mode);
+    const auto data = UseDataDir(mode);
     std::vector<double> us;
     size_t payments = 0, frames = 0;
     {
@@ -136,11 +131,9 @@ void BM_ZoneFrame(benchmark::State& state) {
         us.reserve(1 << 20);
         const uint64_t mallocs = ih_motion_bench::g_mallocs.load();
         for (auto _ : state) {
-            const auto t0 = std::chrono::steady_clock::now();
+            const auto t0 = ih_bench::Clock::now();
             scene.engine.Step(FRAME);
-            us.push_back(
-                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
-                    .count());
+            us.push_back(ih_bench::Us(ih_bench::Clock::now() - t0));
             ++frames;
         }
         ih_motion_bench::Report(state, mallocs);
@@ -148,25 +141,20 @@ void BM_ZoneFrame(benchmark::State& state) {
     }
     std::sort(us.begin(), us.end());
     if (!us.empty()) {
-        state.counters["p50_us"] = us[us.size() / 2];
-        state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+        state.counters["p50_us"] = ih_bench::Quantile(us, 0.5);
+        state.counters["p99_us"] = ih_bench::Quantile(us, 0.99);
         state.counters["max_us"] = us.back();
     }
     state.counters["payments_per_frame"] = frames ? double(payments) / double(frames) : 0;
-    std::filesystem::remove_all(DataDir(mode));
 }
 
 // One write of that scene's vault.save (112 accounts): what each payment costs twice
 // (the character's spend and the zone's gain).
 void BM_ZoneVaultWrite(benchmark::State& state) {
-    const Mode mode = Mode(state.range(0));
-    UseDataDir(mode);
-    {
-        ZoneScene scene(STANDING);
-        for (auto _ : state)
-            Vault::Save(true);
-    }
-    std::filesystem::remove_all(DataDir(mode));
+    const auto data = UseDataDir(Mode(state.range(0)));
+    ZoneScene scene(STANDING);
+    for (auto _ : state)
+        Vault::Save(true);
 }
 
 }  // namespace
