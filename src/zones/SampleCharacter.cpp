@@ -14,6 +14,7 @@ IH_TYPE(PallimorTools::UnlockZone::SampleCharacter) {
     t.Field("_walkTime", &SampleCharacter::_walkTime);
     t.Field("_collectOffset", &SampleCharacter::_collectOffset);
     t.Field("_vaultDrawer", &SampleCharacter::_vaultDrawer);
+    t.Field("_vaultStack", &SampleCharacter::_vaultStack);
 }
 
 namespace PallimorTools::UnlockZone {
@@ -27,6 +28,7 @@ void SampleCharacter::Start() {
         }
     }
     if (Vault::VaultDrawer* drawer = _vaultDrawer.Get()) drawer->Link(Account());
+    if (Vault::VaultStack* stack = _vaultStack.Get()) stack->Link(Account());
     if (_walkTime != 0 && _velocity != ih::Vec3(0)) Walk(_velocity, _walkTime);
 }
 

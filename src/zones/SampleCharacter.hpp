@@ -4,7 +4,7 @@
 //
 //   { "type": "SampleCharacter", "_accountId": "Sample", "_velocity": [0, 0, 2],
 //     "_walkTime": 1.5, "_startAmounts": [ { "currency": "@settings/Money", "amount": 30 } ],
-//     "_vaultDrawer": "#drawer" }
+//     "_vaultDrawer": "#drawer", "_vaultStack": "#stack" }
 //
 // It needs a collider on its object for trigger volumes to see it.
 #pragma once
@@ -12,6 +12,7 @@
 #include "economy/ICollecter.hpp"
 #include "economy/Price.hpp"
 #include "economy/VaultDrawer.hpp"
+#include "economy/VaultStack.hpp"
 #include "platform/event/Event.hpp"
 #include "zones/IInteracter.hpp"
 
@@ -33,6 +34,7 @@ class SampleCharacter : public ih::Component,
     float _walkTime = 0;               // seconds of walking from the start; below 0: for ever
     ih::Vec3 _collectOffset{0, 1, 0};  // Position() = object position + this
     ih::Ref<Vault::VaultDrawer> _vaultDrawer;  // linked to the account at start, when set
+    ih::Ref<Vault::VaultStack> _vaultStack;    // the goods it carries, linked likewise
 
     // Tests and tools steer it directly.
     bool moving = false;  // reports moving even when standing still

@@ -128,5 +128,28 @@ TEST_F(ZoneContentTest, TheVaultDrawerTemplateFollowsAnAccount) {
     EXPECT_FALSE(Content::HasFatalError()) << Content::FatalError();
 }
 
+// The level's devil: its goods on the back stack from the start, leaving it as they are spent.
+TEST_F(ZoneContentTest, TheCharacterCarriesItsGoodsOnItsStack) {
+    Currency* angel = Assets::Settings<Currency>("AngelHuman");
+    ASSERT_NE(angel, nullptr);
+    SceneObject* stackObject = Assets::InstantiateTemplate("PlayerStack");
+    ASSERT_NE(stackObject, nullptr) << Content::FatalError();
+    auto* stack = stackObject->GetComponent<PallimorTools::Vault::VaultVisualStack>();
+    ASSERT_NE(stack, nullptr);
+    SceneObject* devil = SceneObject::Create("Devil");
+    devil->SetActive(false);
+    auto& character = devil->AddComponent<SampleCharacter>();
+    character._accountId = "Devil";
+    character._startAmounts = {{angel, 6}, {money, 40}};
+    character._vaultStack = Ref<PallimorTools::Vault::VaultStack>(stack);
+    stackObject->GetTransform().SetParent(&devil->GetTransform(), false);
+    devil->SetActive(true);
+    Frames(1);
+    EXPECT_EQ(stack->Items().size(), 6u);  // money is not carried on the back
+    character.Account()->Spend(angel, 2);
+    EXPECT_EQ(stack->Items().size(), 4u);
+    EXPECT_FALSE(Content::HasFatalError()) << Content::FatalError();
+}
+
 }  // namespace
 }  // namespace ih::test
