@@ -133,6 +133,42 @@ TEST_F(MenuStateTest, ImmediateFormsAndTheirOrder) {
     EXPECT_EQ(menu->State(), Menu::States::Shown);
 }
 
+// An immediate show or hide in the middle of a fade leaves the body as a shown menu looks,
+// never part-way.
+TEST_F(MenuStateTest, ImmediateFormsCutATransitionShortInTheShownPose) {
+    struct Case {
+        const char* name;
+        bool startWithShow;
+        bool thenShowImmediately;
+    };
+    for (const Case c : {Case{"show, then shown at once", true, true},
+                         Case{"show, then hidden at once", true, false},
+                         Case{"hide, then shown at once", false, true},
+                         Case{"hide, then hidden at once", false, false}}) {
+        SCOPED_TRACE(c.name);
+        if (c.startWithShow) {
+            menu->HideImmediately();
+            menu->Show();
+        } else {
+            menu->ShowImmediately();
+            menu->Hide();
+        }
+        StepSeconds(0.1);
+        ASSERT_GT(Group(*menu).alpha, 0.1f);
+        ASSERT_LT(Group(*menu).alpha, 0.9f);
+        if (c.thenShowImmediately)
+            menu->ShowImmediately();
+        else
+            menu->HideImmediately();
+        EXPECT_EQ(Group(*menu).alpha, 1);
+        EXPECT_FALSE(manager->IsBlocked());
+        StepSeconds(0.3);  // nothing left running changes it later
+        EXPECT_EQ(Group(*menu).alpha, 1);
+        EXPECT_EQ(menu->State(),
+                  c.thenShowImmediately ? Menu::States::Shown : Menu::States::Hidden);
+    }
+}
+
 TEST_F(MenuStateTest, WithoutATransitionShowAndHideAreImmediate) {
     manager->_defaultTransitionIn = nullptr;
     manager->_defaultTransitionOut = nullptr;

@@ -132,6 +132,7 @@ void Menu::ShowImmediately(std::function<void()> callback, bool closeShownMenus)
     MenuManager* m = MenuManager::Registered();
     if (closeShownMenus && m) m->HideAllMenusImmediately();
     // A transition still running would undo this when it ends.
+    SettleCutTransition();
     if (m) m->StopTransition(this);
     state = States::Shown;
     Owner().SetActive(true);
@@ -140,6 +141,20 @@ void Menu::ShowImmediately(std::function<void()> callback, bool closeShownMenus)
     if (callback) callback();
     OnShowEnd();
     events.OnShowEnd.Invoke();
+}
+
+// A transition cut short by an immediate show or hide would leave the body part-way (half
+// faded, half moved): it is put in the pose of a shown menu, where a show ends and a hide
+// starts.
+void Menu::SettleCutTransition() {
+    Transitions::Transition* t = _playing;
+    _playing = nullptr;
+    MenuManager* m = MenuManager::Registered();
+    if (!t || !m || !m->RunningTransition(this).IsRunning()) return;
+    if (_playingShows)
+        t->SetToTo(*this);
+    else
+        t->SetToFrom(*this);
 }
 
 void Menu::Show() {
@@ -189,10 +204,13 @@ void Menu::StartShow(Transitions::Transition& transition, std::function<void()> 
     OnShowStart();
     events.OnShowStart.Invoke();
     BeginTransition(autoBlock);
+    _playing = &transition;
+    _playingShows = true;
     ih::Ref<Menu> self(this);
     transition.Play(*this, [self, callback = std::move(callback)] {
         Menu* menu = self.Get();
         if (!menu) return;
+        menu->_playing = nullptr;
         menu->state = States::Shown;
         menu->EndBlock();
         if (callback) callback();
@@ -206,6 +224,7 @@ void Menu::StartShow(Transitions::Transition& transition, std::function<void()> 
 void Menu::HideImmediately(std::function<void()> callback) {
     MenuManager* m = MenuManager::Registered();
     // Stops a running transition and gives back the block count it held.
+    SettleCutTransition();
     if (m) m->StopTransition(this);
     state = States::Hidden;
     Owner().SetActive(false);
@@ -258,11 +277,14 @@ void Menu::StartHide(Transitions::Transition& transition, std::function<void()> 
     OnHideStart();
     events.OnHideStart.Invoke();
     BeginTransition(autoBlock);
+    _playing = &transition;
+    _playingShows = false;
     ih::Ref<Menu> self(this);
     Transitions::Transition* t = &transition;
     t->Play(*this, [self, t, callback = std::move(callback)] {
         Menu* menu = self.Get();
         if (!menu) return;
+        menu->_playing = nullptr;
         menu->state = States::Hidden;
         menu->Owner().SetActive(false);
         // Back to the start pose, so the body looks right the next time it shows.

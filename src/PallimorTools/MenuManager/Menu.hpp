@@ -105,11 +105,15 @@ private:
     void EndBlock();
     void AssignUiCamera();
     void RunOnHide();
+    void SettleCutTransition();
 
     ih::Ref<MenuVisibility> _menuVisibility;
     std::function<void()> _onHide;
     ih::Ref<ih::Canvas> m_canvas;
     bool _holdsBlock = false;
+    // The transition playing, and whether it shows the menu; none once it has ended.
+    Transitions::Transition* _playing = nullptr;
+    bool _playingShows = false;
 };
 
 }  // namespace PallimorTools::Menus
