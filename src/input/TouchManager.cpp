@@ -211,6 +211,14 @@ void TouchManager::UpdateTouch() {
                     currentFinger[size_t(f)].reset();
                     break;
                 case ih::TouchPhase::Cancelled:
+                    // The platform took the finger away (focus lost, too many fingers): no
+                    // tap and no swipe, but whoever holds the finger (the joystick) lets go.
+                    if (currentFinger[size_t(f)]) {
+                        if (swipe.id == f) swipe.Cancel();
+                        OnTouchUp.Invoke(*currentFinger[size_t(f)]);
+                    }
+                    CurrentTouchState = TouchState::NONE;
+                    currentFinger[size_t(f)].reset();
                     break;
             }
             previousPos[size_t(f)] = p;

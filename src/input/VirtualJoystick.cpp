@@ -155,8 +155,10 @@ void VirtualJoystick::Update() {
     }
 
     const float radius = RadiusPixels();
-    const ih::Vec2 steering =
-        isActivated && !isFingerOnScreen ? ih::Input::SteeringVector() : ih::Vec2(0.0f);
+    // Keys and controllers obey the same switch as touches (off while the game is loading).
+    const auto* handler = PallimorTools::TouchInput::TouchInputHandler::INSTANCE();
+    const bool keysCount = isActivated && !isFingerOnScreen && (!handler || handler->IsInputActive);
+    const ih::Vec2 steering = keysCount ? ih::Input::SteeringVector() : ih::Vec2(0.0f);
     const bool steeredByKeys = _steeredByKeys;
     _steeredByKeys = !isFingerOnScreen && steering != ih::Vec2(0.0f);
     if (!isFingerOnScreen && steering == ih::Vec2(0.0f)) {

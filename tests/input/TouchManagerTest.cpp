@@ -180,6 +180,22 @@ TEST_F(TouchManagerTest, SwipesNeedLengthAndAQuickRelease) {
     }
 }
 
+// A finger the platform takes away (the window lost focus) is let go of, without a tap or
+// a swipe.
+TEST_F(TouchManagerTest, CancelledFingerIsLetGoWithoutTapOrSwipe) {
+    CreateHandler();
+    Recorder r(Manager());
+    Down(0, {540, 200});
+    Move(0, {540, 700});  // long enough for a swipe had it been released
+    Input::InjectTouch(0, TouchPhase::Cancelled, {540, 700});
+    Step();
+    EXPECT_EQ(r.Transitions(), (Strings{"down0", "up0"}));
+    EXPECT_FALSE(Manager().currentFinger[0].has_value());
+    EXPECT_TRUE(Manager().swipe.cancelled);
+    Step(3);
+    EXPECT_EQ(r.Count("up0"), 1);
+}
+
 TEST_F(TouchManagerTest, SwipeTimesOutWhileHeld) {
     CreateHandler();
     Down(0, {540, 200});

@@ -265,6 +265,29 @@ TEST_F(VirtualJoystickTest, KeysSteerWhileNoFingerDoes) {
     EXPECT_FALSE(j.InputIsMinValid());
 }
 
+TEST_F(VirtualJoystickTest, CancelledFingerReleasesTheStick) {
+    VirtualJoystick& j = CreateJoystick(JoystickTypes::Default);
+    Down(0, {300, 600});
+    Move(0, {363, 600});
+    ASSERT_NEAR(j.Input().x, 0.5f, 1e-3);
+    Input::InjectTouch(0, TouchPhase::Cancelled, {363, 600});
+    Step();
+    EXPECT_FALSE(j.IsFingerOnScreen());
+    EXPECT_EQ(j.Input(), Vec2(0, 0));
+}
+
+TEST_F(VirtualJoystickTest, KeysSteerOnlyWhileInputIsOn) {
+    VirtualJoystick& j = CreateJoystick(JoystickTypes::Default);
+    Input::SetSteerKey(SteerKey::W, true);
+    TouchInputHandler::INSTANCE()->IsInputActive = false;  // as while a level loads
+    Step();
+    EXPECT_EQ(j.Input(), Vec2(0, 0));
+    TouchInputHandler::INSTANCE()->IsInputActive = true;
+    Step();
+    EXPECT_EQ(j.Input(), Vec2(0, 1));
+    Input::SetSteerKey(SteerKey::W, false);
+}
+
 // --- skins -----------------------------------------------------------------------------
 
 TEST_F(VirtualJoystickTest, DefaultSkinSizesByLimitType) {
