@@ -126,6 +126,49 @@ TEST_F(TransitionerTest, CoveringHidesTheShownMenusAfterItsCallbacks) {
     }
 }
 
+// A start-up quicker than the opening at start (no splash) closes before it: that opening
+// no longer comes and undoes the close.
+TEST_F(TransitionerTest, ACloseBeforeTheOpeningAtStartTakesItsPlace) {
+    Transitioner& t = Make();
+    StepSeconds(0.2);
+    bool covered = false;
+    t.Close([&] { covered = true; });
+    StepSeconds(1.0);
+    EXPECT_TRUE(covered);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(Opens(), 0);
+    EXPECT_EQ(Fade(t), 1.0f);
+}
+
+// A close without duration runs what follows it inside its callback: a menu shown there is
+// not one that the covering hides.
+TEST_F(TransitionerTest, AMenuShownByTheCloseCallbackStaysShown) {
+    for (const bool shownBefore : {true, false}) {
+        SCOPED_TRACE(shownBefore ? "shown before the close" : "shown by the callback");
+        Restart();
+        SceneObject* host = SceneObject::Create("MenuManager");
+        host->SetActive(false);
+        host->AddComponent<MenuManager>()._menusPrefabs.push_back(Assets::Template("InGame"));
+        host->SetActive(true);
+        Menus::InGame* menu = Menus::InGame::Instance();
+        ASSERT_NE(menu, nullptr);
+        if (shownBefore)
+            menu->ShowImmediately();
+        else
+            menu->HideImmediately();
+        Transitioner& t = Make([](Transitioner& p) {
+            p._closeDuration = p._openDuration = 0;
+            p._autoOpenAtStart = false;
+        });
+        Step();
+        t.Close([&] {
+            if (!shownBefore) menu->ShowImmediately();
+        });
+        EXPECT_EQ(closed, 1);
+        EXPECT_EQ(menu->State(), shownBefore ? Menu::States::Hidden : Menu::States::Shown);
+    }
+}
+
 TEST_F(TransitionerTest, OpeningBeforeTheCloseEndsWins) {
     Transitioner& t = Make();
     StepSeconds(1.1);

@@ -1,5 +1,6 @@
 #include "PallimorTools/MenuManager/Transitioner.hpp"
 
+#include "PallimorTools/MenuManager/Menu.hpp"
 #include "PallimorTools/MenuManager/MenuManager.hpp"
 #include "platform/log/Log.hpp"
 #include "platform/reflect/TypeBuilder.hpp"
@@ -248,10 +249,12 @@ ih::Routine Transitioner::OpenAtStart(ih::Ref<Transitioner> self) {
     }
     co_await ih::WaitSeconds(INIT_DELAY);
     if (!self) co_return;
-    if (self->_startClosed && self->_autoOpenAtStart) self->Open();
+    // A close asked for meanwhile (a quick start-up) must not be undone by this opening.
+    if (self->_startClosed && self->_autoOpenAtStart && !self->_called) self->Open();
 }
 
 void Transitioner::Close(std::function<void()> onEnd) {
+    _called = true;
     SetCovering(true);
     ActivateModeChild();
     _onClosed = std::move(onEnd);
@@ -267,13 +270,20 @@ void Transitioner::Close(std::function<void()> onEnd) {
 }
 
 void Transitioner::Closed() {
+    // The menus on screen when it is covered; one that the callbacks show (a close without
+    // duration runs what follows it inside them) stays.
+    std::vector<ih::Ref<Menu>> covered;
+    if (MenuManager* m = _hideAllMenusOnClosed ? MenuManager::Registered() : nullptr)
+        for (Menu* menu : m->ShownOrAlmostMenus())
+            covered.emplace_back(menu);
     if (auto onClosed = std::exchange(_onClosed, nullptr)) onClosed();
     OnClosed.Invoke();
-    if (_hideAllMenusOnClosed)
-        if (MenuManager* m = MenuManager::Registered()) m->HideAllMenusImmediately();
+    for (const ih::Ref<Menu>& menu : covered)
+        if (Menu* m = menu.Get(); m && m->IsShownOrAlmost()) m->HideImmediately();
 }
 
 void Transitioner::Open(std::function<void()> onEnd) {
+    _called = true;
     ih::Log::Info("Transition open");
     ActivateModeChild();
     _onOpened = std::move(onEnd);

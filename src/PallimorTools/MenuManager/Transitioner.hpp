@@ -120,8 +120,9 @@ class Transitioner : public ih::Component {
     static Transitioner* Instance() { return _instance.Get(); }
     static bool Exists() { return Instance() != nullptr; }
 
-    // Covers the screen, then calls `onEnd`; every shown menu is hidden at once when
-    // covered (with _hideAllMenusOnClosed).
+    // Covers the screen, then calls `onEnd`; the menus shown when it is covered are hidden
+    // at once after the callbacks (with _hideAllMenusOnClosed). Either call made before the
+    // opening at start takes its place.
     void Close(std::function<void()> onEnd = {});
     // Logs "Transition open", uncovers the screen, then calls `onEnd`.
     void Open(std::function<void()> onEnd = {});
@@ -150,6 +151,7 @@ private:
     ih::Ref<ih::CanvasGroup> m_canvasGroup;
     std::function<void()> _onClosed;
     std::function<void()> _onOpened;
+    bool _called = false;  // Close or Open was asked for
     static inline ih::Ref<Transitioner> _instance;
 };
 
