@@ -11,6 +11,7 @@
 #include "platform/scene/Instantiate.hpp"
 #include "platform/scene/SceneObject.hpp"
 
+#include <algorithm>
 #include <vector>
 
 namespace PallimorTools::Core::DesignPatterns {
@@ -53,12 +54,17 @@ public:
         return clone;
     }
 
-    // Clones only: hides it, calls OnUnclone and gives it to the root original.
+    // Clones only: hides it, calls OnUnclone and gives it to the root original. A clone
+    // already given back is left as it is: kept twice, two Clone() calls would both get it.
     void Unclone() {
         if (IsOriginal()) return;
+        T* original = Original();
+        if (original && std::find(original->poolClones.begin(), original->poolClones.end(),
+                                  ih::Ref<T>(Self())) != original->poolClones.end())
+            return;
         Owner().SetActive(false);
         OnUnclone();
-        if (T* original = Original()) original->poolClones.push_back(Self());
+        if (original) original->poolClones.push_back(Self());
     }
 
     // This object for an original, else the original its chain of clones started from.

@@ -72,6 +72,19 @@ TEST_F(PrototypeTest, UnclonedClonesComeBackFirst) {
     EXPECT_EQ(row->RecycledCloneCount(), 0u);
 }
 
+TEST_F(PrototypeTest, ACloneGivenBackTwiceIsKeptOnce) {
+    Step();
+    Row* a = row->Clone();
+    a->Unclone();
+    a->Unclone();
+    EXPECT_EQ(a->unclones, 1);
+    EXPECT_EQ(row->RecycledCloneCount(), 1u);
+    Row* first = row->Clone();
+    Row* second = row->Clone();
+    EXPECT_EQ(first, a);
+    EXPECT_NE(second, a);  // a new copy, not the same clone handed out twice
+}
+
 TEST_F(PrototypeTest, ClonesOfClonesReturnToTheRootOriginal) {
     Step();
     Row* child = row->Clone();
