@@ -1,5 +1,6 @@
 #include "persistence/PlayerSave.hpp"
 
+#include "platform/log/Log.hpp"
 #include "platform/reflect/TypeBuilder.hpp"
 
 IH_TYPE(PlayerSave::FTUEData) {
@@ -36,6 +37,14 @@ void PlayerSave::FTUEData::StepCompleted() {
 void PlayerSave::FTUEData::Reset() {
     TutoStep = 0;
     TutoFinished = false;
+}
+
+void PlayerSave::OnAfterLoad() {
+    Super::OnAfterLoad();
+    if (LevelToLoad >= 0) return;
+    ih::Log::Warning("[Save] PlayerSave LevelToLoad " + std::to_string(LevelToLoad) +
+                     " is below 0: level 0 is loaded");
+    LevelToLoad = 0;
 }
 
 void PlayerSave::ResetData() {

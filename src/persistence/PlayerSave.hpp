@@ -44,4 +44,6 @@ class PlayerSave : public PallimorTools::Core::Save::AuthoredSaveData<PlayerSave
     PlayerSave& operator=(const PlayerSave&) = delete;
 
     void ResetData() override;
+    // A level below 0 (a damaged file) would leave the start-up with no level to load.
+    void OnAfterLoad() override;
 };

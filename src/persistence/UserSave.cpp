@@ -2,6 +2,8 @@
 
 #include "platform/reflect/TypeBuilder.hpp"
 
+#include <limits>
+
 IH_TYPE(GameOptionData) {
     t.Field("IsSoundMuted", &GameOptionData::IsSoundMuted);
     t.Field("IsMusicMuted", &GameOptionData::IsMusicMuted);
@@ -26,7 +28,7 @@ void GameOptionData::Reset() {
 }
 
 void UserSave::RegisterSessionStart() {
-    ++SessionCount;
+    if (SessionCount < std::numeric_limits<int>::max()) ++SessionCount;  // stays, never wraps
     LastTimePlayed.Set(ih::DateTime::Now());
     Save();
 }

@@ -120,6 +120,22 @@ TEST_F(SaveRecordsTest, UnreadableFilesGiveResetValues) {
         log.Contains(LogLevel::Error, "[Save] Error, fail to load file at " + PlayerPath()));
 }
 
+// Values a damaged file may hold that the game cannot go on from.
+TEST_F(SaveRecordsTest, OutOfRangeCountsAreBroughtBackIntoRange) {
+    std::ofstream(PlayerPath()) << R"({"LevelToLoad":-3,"AxeLevel":1})";
+    std::ofstream(UserPath()) << R"({"SessionCount":2147483647})";
+    PlayerSave* p = SaveMaster::PlayerSave();
+    UserSave* u = SaveMaster::UserSave();
+    EXPECT_TRUE(p->Load());
+    EXPECT_EQ(p->LevelToLoad, 0);
+    EXPECT_EQ(p->AxeLevel, 1);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning,
+                             "[Save] PlayerSave LevelToLoad -3 is below 0: level 0 is loaded"));
+    EXPECT_TRUE(u->Load());
+    u->RegisterSessionStart();
+    EXPECT_EQ(u->SessionCount, 2147483647);
+}
+
 TEST_F(SaveRecordsTest, OlderPlayerSaveKeepsTheFieldsItLacks) {
     std::ofstream(PlayerPath()) << R"({"LevelToLoad":2,"upgradeBought":3,"AxeLevel":1})";
     PlayerSave* p = SaveMaster::PlayerSave();
