@@ -18,6 +18,12 @@ namespace PallimorTools::LoaderManager {
 void LoaderManager::Load(ContentData* contentData, StartCallback onStartLoad,
                          ProgressCallback onProgressLoad, FinishCallback onFinishLoad) {
     _loadingContentsInfo.push_back({contentData, onStartLoad, onProgressLoad, onFinishLoad});
+    Resolve(contentData, std::move(onStartLoad), std::move(onProgressLoad),
+            std::move(onFinishLoad));
+}
+
+void LoaderManager::Resolve(ContentData* contentData, StartCallback onStartLoad,
+                            ProgressCallback onProgressLoad, FinishCallback onFinishLoad) {
     if (contentData && !_loadedContents.empty()) {
         const std::string id = contentData->Id();
         auto it = std::find_if(_loadedContents.begin(), _loadedContents.end(),
@@ -29,9 +35,25 @@ void LoaderManager::Load(ContentData* contentData, StartCallback onStartLoad,
                     return;
                 case LoadingMode::AlwaysUnloadBefore: {
                     ih::Ref<LoaderManager> self(this);
+                    // Unloading the copy a reload under way is working on would stop that
+                    // reload: this one waits for it instead.
+                    if (auto busy = _reloading.find(id); busy != _reloading.end()) {
+                        busy->second.push_back(
+                            [self, contentData, onStartLoad, onProgressLoad, onFinishLoad] {
+                                if (self)
+                                    self->Resolve(contentData, onStartLoad, onProgressLoad,
+                                                  onFinishLoad);
+                            });
+                        return;
+                    }
+                    _reloading[id];
+                    FinishCallback finished = [self, id, onFinishLoad](ContentData* d) {
+                        if (onFinishLoad) onFinishLoad(d);
+                        if (self) self->RunWaiting(id);
+                    };
                     Unload(*it, [self, contentData, onStartLoad, onProgressLoad,
-                                 onFinishLoad](const std::string&) {
-                        if (self) self->Add(contentData, onStartLoad, onProgressLoad, onFinishLoad);
+                                 finished](const std::string&) {
+                        if (self) self->Add(contentData, onStartLoad, onProgressLoad, finished);
                     });
                     return;
                 }
@@ -41,6 +63,23 @@ void LoaderManager::Load(ContentData* contentData, StartCallback onStartLoad,
         }
     }
     Add(contentData, std::move(onStartLoad), std::move(onProgressLoad), std::move(onFinishLoad));
+}
+
+void LoaderManager::RunWaiting(const std::string& id) {
+    auto node = _reloading.extract(id);
+    if (node.empty()) return;
+    std::deque<std::function<void()>> queue = std::move(node.mapped());
+    while (!queue.empty()) {
+        std::function<void()> next = std::move(queue.front());
+        queue.pop_front();
+        next();
+        // It started a reload of its own: the rest wait for that one.
+        if (auto busy = _reloading.find(id); busy != _reloading.end()) {
+            for (auto& waiting : queue)
+                busy->second.push_back(std::move(waiting));
+            return;
+        }
+    }
 }
 
 void LoaderManager::Add(ContentData* contentData, StartCallback onStartLoad,
@@ -125,6 +164,7 @@ ih::Transform& LoaderManager::PrefabsTransform() {
 
 void LoaderManager::OnDestroy() {
     _loadedContents.clear();
+    _reloading.clear();
     _copies.clear();  // their routines end with them
     Super::OnDestroy();
 }

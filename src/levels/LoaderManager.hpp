@@ -6,9 +6,11 @@
 #include "core/Singleton.hpp"
 #include "levels/ContentData.hpp"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace PallimorTools::LoaderManager {
@@ -38,6 +40,8 @@ class LoaderManager : public PallimorTools::Core::DesignPatterns::Singleton<Load
 
     // Any callback may be empty. With content of the same Id loaded, the request follows
     // the data's loading mode: unload it first, finish at once with it, or load another.
+    // An unload-first request made while another one of the same Id is under way waits
+    // until that one has loaded, then unloads it in turn.
     void Load(ContentData* contentData, StartCallback onStartLoad, ProgressCallback onProgressLoad,
               FinishCallback onFinishLoad);
     // Unloads a loaded copy; the callback receives its Id. The copy is destroyed.
@@ -62,6 +66,9 @@ class LoaderManager : public PallimorTools::Core::DesignPatterns::Singleton<Load
     void OnDestroy() override;
 
 private:
+    void Resolve(ContentData* contentData, StartCallback onStartLoad,
+                 ProgressCallback onProgressLoad, FinishCallback onFinishLoad);
+    void RunWaiting(const std::string& id);
     void Add(ContentData* contentData, StartCallback onStartLoad, ProgressCallback onProgressLoad,
              FinishCallback onFinishLoad);
 
@@ -71,6 +78,8 @@ private:
     std::vector<ContentData*> _loadedContents;
     std::vector<std::unique_ptr<ContentData>> _copies;
     std::vector<LoadingContentInfos> _loadingContentsInfo;
+    // By Id: an unload-first reload is under way; the requests queued behind it.
+    std::unordered_map<std::string, std::deque<std::function<void()>>> _reloading;
 };
 
 }  // namespace PallimorTools::LoaderManager

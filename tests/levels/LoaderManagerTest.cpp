@@ -155,6 +155,25 @@ TEST_F(LoaderManagerTest, AlwaysUnloadBeforeUnloadsTheFirstCopyBeforeLoadingAgai
     EXPECT_EQ(loader->LoadingContentsInfo().size(), 2u);
 }
 
+// Two reloads asked for in the same frame (a double press): each one runs, one after the
+// other, and one copy of the level is left.
+TEST_F(LoaderManagerTest, AlwaysUnloadBeforeTwiceInOneFrameReloadsTwiceAndKeepsOneCopy) {
+    SceneData* data = Scene("LevelA", 1, LoadingMode::AlwaysUnloadBefore);
+    ContentData* first = nullptr;
+    loader->Load(data, nullptr, nullptr, [&](ContentData* d) { first = d; });
+    ASSERT_TRUE(Loaded(first));
+    ContentData* second = nullptr;
+    ContentData* third = nullptr;
+    loader->Load(data, nullptr, nullptr, [&](ContentData* d) { second = d; });
+    loader->Load(data, nullptr, nullptr, [&](ContentData* d) { third = d; });
+    ASSERT_TRUE(Loaded(second));
+    ASSERT_TRUE(Loaded(third));
+    Step(5);
+    EXPECT_EQ(ScenesWithIndex(1), 1u);
+    EXPECT_EQ(loader->GetAllLoadedLevelData(), std::vector<ContentData*>{third});
+    EXPECT_EQ(log.Count(LogLevel::Error), 0u);
+}
+
 TEST_F(LoaderManagerTest, IgnoreIfAlreadyLoadedFinishesAtOnceWithTheLoadedCopy) {
     PrefabData* data = Prefab("Camp", LoadingMode::IgnoreIfAlreadyLoaded);
     ContentData* first = nullptr;
