@@ -72,6 +72,21 @@ TEST(Event, OneShotEmptiesBeforeCallingSoSubscribersCanRearm) {
     EXPECT_EQ(seen, (std::vector<int>{1, 2}));
 }
 
+TEST(Event, OneShotFromInsideAnInvocationOfTheSameEvent) {
+    Event<> e;
+    std::vector<std::string> seen;
+    e.Add([&] {
+        seen.push_back("first");
+        e.InvokeOnce();  // empties the list while Invoke walks it
+    });
+    e.Add([&] { seen.push_back("second"); });
+    e.Invoke();
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "first", "second"}));
+    EXPECT_FALSE(e.HasSubscribers());
+    e.Invoke();
+    EXPECT_EQ(seen.size(), 3u);
+}
+
 TEST(Event, TokenOutlivingTheEventIsHarmless) {
     Subscription s;
     {

@@ -113,9 +113,21 @@ public:
     template <class... CallArgs>
     void InvokeOnce(CallArgs&&... args) {
         if (!HasSubscribers()) return;
+        std::shared_ptr<State> keep = _state;
         std::deque<Slot> taken;
-        taken.swap(_state->slots);
-        _state->live = 0;
+        if (keep->depth == 0) {
+            taken.swap(keep->slots);
+        } else {
+            // An Invoke of this event is walking the list and running one of its handlers:
+            // the slots stay where they are, dead, and copies of the handlers run.
+            for (auto& s : keep->slots)
+                if (s.alive) {
+                    taken.push_back(s);
+                    s.alive = false;
+                }
+            keep->dirty = true;
+        }
+        keep->live = 0;
         for (auto& slot : taken)
             if (slot.alive) slot.fn(args...);
     }
