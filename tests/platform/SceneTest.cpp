@@ -15,10 +15,14 @@ class Recorder : public Component {
     IH_CLASS(Recorder, Component)
     std::string tag = "r";
     std::function<void(Recorder&)> onUpdate;
+    std::function<void(Recorder&)> onStart;
 
     void Awake() override { g_calls.push_back(tag + ".Awake"); }
     void OnEnable() override { g_calls.push_back(tag + ".OnEnable"); }
-    void Start() override { g_calls.push_back(tag + ".Start"); }
+    void Start() override {
+        g_calls.push_back(tag + ".Start");
+        if (onStart) onStart(*this);
+    }
     void Update() override {
         g_calls.push_back(tag + ".Update");
         if (onUpdate) onUpdate(*this);
@@ -203,6 +207,19 @@ TEST_F(SceneTest, DestroyDuringUpdateKeepsTheFrameConsistent) {
     g_calls.clear();
     engine->Step(0.001f);
     EXPECT_TRUE(Calls("b.").empty());
+}
+
+TEST_F(SceneTest, AStartThatDestroysAnotherObjectAtOnceSkipsThatOnesStart) {
+    SceneObject* a = SceneObject::Create("A");
+    SceneObject* b = SceneObject::Create("B");
+    Recorder& ra = a->AddComponent<Recorder>();
+    ra.tag = "a";
+    b->AddComponent<Recorder>().tag = "b";
+    ra.onStart = [&](Recorder&) { DestroyImmediate(b); };
+    engine->Step(0.001f);
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "a.Start"), 1);
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "b.Start"), 0);
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "b.OnDestroy"), 1);
 }
 
 TEST_F(SceneTest, RefReadsNoneAfterDestructionAndSlotsAreNotConfused) {

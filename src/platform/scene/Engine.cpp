@@ -119,6 +119,10 @@ void Engine::OnComponentDisabled(Component& c) {
         if (it != _startQueue.end()) *it = nullptr;
         c._inStartQueue = false;
     }
+    if (!c._started && !_startsRunning.empty())
+        if (auto it = std::find(_startsRunning.begin(), _startsRunning.end(), &c);
+            it != _startsRunning.end())
+            *it = nullptr;
     if (auto p = std::find(_enabledPending.begin(), _enabledPending.end(), &c);
         p != _enabledPending.end()) {
         _enabledPending.erase(p);
@@ -197,7 +201,8 @@ void Engine::ActivateBatch(std::vector<Component*>& batch) {
 
 void Engine::RunStarts() {
     for (int round = 0; round < 64 && !_startQueue.empty(); ++round) {
-        std::vector<Component*> queue;
+        std::vector<Component*>& queue = _startsRunning;
+        queue.clear();
         queue.swap(_startQueue);
         std::erase(queue, nullptr);
         std::stable_sort(queue.begin(), queue.end(), ExecutesBefore);
@@ -205,11 +210,13 @@ void Engine::RunStarts() {
             c->_inStartQueue = false;
         for (size_t i = 0; i < queue.size(); ++i) {
             Component* c = queue[i];
-            // A Start may disable or destroy a later one; it is then no longer enabled.
+            // A Start may disable or destroy a later one (then nulled here, see
+            // OnComponentDisabled) or mark it for destruction.
             if (!c || !c->_enableCalled || c->_started || c->_owner->IsDestroyPending()) continue;
             c->_started = true;
             c->Start();
         }
+        queue.clear();
     }
 }
 

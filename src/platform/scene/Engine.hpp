@@ -147,6 +147,7 @@ private:
     int _iterating = 0;
     bool _enabledDirty = false;
     std::vector<Component*> _startQueue;
+    std::vector<Component*> _startsRunning;  // the round RunStarts works through; null: gone
     std::vector<Handle> _destroyQueue;
 
     std::mt19937_64 _random;
