@@ -21,6 +21,10 @@ int Extensions::Loot(const std::vector<float>& weights) {
         running += weights[i];
         if (running > r) return int(i);
     }
+    // The draw includes its upper end: r == total falls past every weight. It belongs to
+    // the last entry that has a chance at all.
+    for (size_t i = weights.size(); i-- > 0;)
+        if (weights[i] > 0) return int(i);
     return -1;
 }
 
