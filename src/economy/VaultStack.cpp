@@ -470,12 +470,12 @@ void VaultCollectibleStack::SpawnOneSomewhere(const Currency* currency, const ih
     decoy->Collider().SetEnabled(false);
     MoveItem(decoy->Owner(), _lastCreationIndex)
         .OnComplete([stack = ih::Ref<VaultCollectibleStack>(this),
-                     ref = ih::Ref<CurrencyCollectible>(decoy)] {
+                     ref = ih::Ref<CurrencyCollectible>(decoy), clears = _clears] {
             if (CurrencyCollectible* c = ref.Get()) {
                 c->MovingToStackTween.Reset();  // ended: returning it must not complete it again
                 if (c->Owner().ActiveInHierarchy()) c->Destroy();
             }
-            if (VaultCollectibleStack* s = stack.Get()) ++s->_ghost;
+            if (VaultCollectibleStack* s = stack.Get(); s && s->_clears == clears) ++s->_ghost;
         });
 }
 
@@ -487,6 +487,7 @@ void VaultCollectibleStack::DeSpawnOne(const Currency* currency) {
 }
 
 void VaultCollectibleStack::Clear() {
+    ++_clears;
     _dictIndex.clear();
     VaultStack::Clear();
 }

@@ -177,6 +177,8 @@ private:
     ih::Routine LinkRoutine();
 
     std::vector<ItemIndex> _dictIndex;  // sorted by slot
+
+    int _clears = 0;  // decoys launched before the last Clear land owing nothing
     int _lastCreationIndex = 0;
     ih::RoutineHandle _linkRoutine;
 };

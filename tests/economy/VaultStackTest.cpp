@@ -343,6 +343,22 @@ TEST_F(CollectibleStackTest, GainsBeyondAFullStackFlyInAsDecoysAndLandAsGhosts) 
     EXPECT_EQ(stack.Items().size(), 2u);
 }
 
+// A decoy still flying when the stack is cleared (relinked) lands on a stack that no longer
+// owes it: it must not become a ghost that a pick-up pays out of nothing.
+TEST_F(CollectibleStackTest, ADecoyLandingAfterARelinkAddsNoGhost) {
+    VaultCollectibleStack& stack = MakeMoneyStack(2);
+    stack._duration = 0.3f;
+    stack.Link(account);
+    Frames(1);
+    account->Gain(gold, 30, {0, 10, 0});  // two objects and a decoy in the air
+    Frames(2);
+    stack.Unlink();
+    stack.Link(account);
+    FramesFor(0.4);
+    EXPECT_EQ(stack.Ghost(), 1);  // the relink's own fill: 30 is two objects and one ghost
+    EXPECT_EQ(stack.Items().size(), 2u);
+}
+
 TEST_F(CollectibleStackTest, FreedSlotsAreFilledFirstAndSpendsRemoveTheNewestObject) {
     VaultCollectibleStack& stack = MakeMoneyStack(4);
     account->Gain(gold, 30);
