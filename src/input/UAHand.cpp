@@ -5,6 +5,7 @@
 #include "platform/input/Input.hpp"
 #include "platform/reflect/TypeBuilder.hpp"
 #include "platform/scene/Time.hpp"
+#include "platform/ui/Graphics.hpp"
 
 IH_TYPE(PallimorTools::MobileInputs::HandAsset) {
     t.Field("sprite", &PallimorTools::MobileInputs::HandAsset::sprite);
@@ -62,9 +63,11 @@ void UAHand::Update() {
 void UAHand::Hand(int i) {
     if (i >= 0 && i < int(assets.size())) index = i;
     if (index < 0 || index >= int(assets.size())) return;
-    _sprite = assets[size_t(index)].sprite;
+    const Asset& current = assets[size_t(index)];
+    _sprite = current.sprite;
+    if (ih::Image* image = handImage.Get()) image->sprite = current.sprite;
     if (ih::SceneObject* rt = handRT.Get())
-        rt->GetTransform().SetLocalPosition({assets[size_t(index)].offset, 0.0f});
+        rt->GetTransform().SetLocalPosition({current.offset, 0.0f});
 }
 
 void UAHand::Next() {

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace ih {
+class Image;
+}
+
 namespace PallimorTools::MobileInputs {
 
 // One picture of the hand and where it sits relative to the finger (UAHand::Asset).
@@ -28,7 +32,7 @@ class UAHand : public ih::Component {
     ih::Ref<ih::SceneObject> pivot;
     ih::Ref<ih::SceneObject> circleRT;
     ih::Ref<ih::SceneObject> handRT;
-    ih::Ref<ih::SceneObject> handImage;
+    ih::Ref<ih::Image> handImage;  // shows the current picture
     bool active = true;
     bool circle = true;
     float speed = 10.0f;

@@ -10,6 +10,7 @@ using PallimorTools::Vault::Vault;
 
 IH_TYPE(PlayerAgent) {
     t.Field("_simpleState", &PlayerAgent::_simpleState);
+    t.Field("_draw", &PlayerAgent::_draw);
     t.Method("GiveMoney", &PlayerAgent::GiveMoney);
 }
 IH_TYPE(AgentPatrol) {
@@ -26,6 +27,7 @@ PallimorTools::Vault::Account* PlayerAgent::Account() {
 void PlayerAgent::Start() {
     if (auto* account = Account()) account->Gain(Vault::MainCurrency(), 0);
     PallimorTools::Zarbo::Zarbo::Subscribe(this);
+    if (auto* drawer = _draw.Get()) drawer->Link(Account());
 }
 
 void PlayerAgent::OnDestroy() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "economy/ICollecter.hpp"
+#include "economy/VaultDrawer.hpp"
 #include "player/CharacterMovement.hpp"
 #include "zones/IInteracter.hpp"
 
@@ -22,6 +23,8 @@ class PlayerAgent : public ih::Component,
     // Its movement state; none: the agent's own mover tells whether it walks.
     ih::Ref<PallimorTools::CharacterController::Scripts::Runtime::States::SimpleMovementState>
         _simpleState;
+    // The account display above its head; linked to the account at start, when set.
+    ih::Ref<PallimorTools::Vault::VaultDrawer> _draw;
 
     // ICollecter
     bool Active() override { return true; }

@@ -2,6 +2,7 @@
 #include "input/MobileInputs.hpp"
 #include "input/TouchFixture.hpp"
 #include "input/UAHand.hpp"
+#include "platform/ui/Graphics.hpp"
 
 namespace ih::test {
 namespace {
@@ -101,9 +102,13 @@ protected:
         SceneObject::Create("Sibling", canvas->GetTransform());
         SceneObject* handRT = SceneObject::Create("HandRT", self->GetTransform());
         SceneObject* circleRT = SceneObject::Create("Circle", self->GetTransform());
+        SceneObject* picture = SceneObject::Create("Picture", handRT->GetTransform());
+        auto& image = picture->AddComponent<Image>();
+        image.sprite = "Authored";
         auto& h = self->AddComponent<UAHand>();
         h.self = self;
         h.handRT = handRT;
+        h.handImage = &image;
         h.circleRT = circleRT;
         h.assets = {{"HandPoint", {10, -20}}, {"HandOpen", {5, 5}}, {"HandFist", {0, 0}}};
         return h;
@@ -152,18 +157,42 @@ TEST_F(UAHandTest, PicturesStepWithWrapAround) {
     UAHand& h = CreateHand();
     h.OnActiveChange();
     EXPECT_EQ(h.CurrentSprite(), "HandPoint");
+    EXPECT_EQ(h.handImage->sprite, "HandPoint");
     EXPECT_EQ(h.handRT->GetTransform().LocalPosition(), Vec3(10, -20, 0));
     h.Previous();
     EXPECT_EQ(h.index, 2);
     EXPECT_EQ(h.CurrentSprite(), "HandFist");
+    EXPECT_EQ(h.handImage->sprite, "HandFist");
     h.Next();
     h.Next();
     EXPECT_EQ(h.CurrentSprite(), "HandOpen");
+    EXPECT_EQ(h.handImage->sprite, "HandOpen");
     h.Hand(7);  // out of range: stays
     EXPECT_EQ(h.index, 1);
+    EXPECT_EQ(h.handImage->sprite, "HandOpen");
     h.circle = false;
     h.OnCircleChange();
     EXPECT_FALSE(h.circleRT->ActiveSelf());
+}
+
+TEST_F(UAHandTest, TurningTheHandOnPutsTheFirstPictureOnItsImage) {
+    UAHand& h = CreateHand();
+    Step();
+    EXPECT_EQ(h.handImage->sprite, "Authored");  // the authored picture until a change
+    h.Hand(2);
+    h.active = false;
+    h.OnActiveChange();
+    EXPECT_EQ(h.handImage->sprite, "HandFist");  // turning off leaves the picture
+    h.active = true;
+    h.OnActiveChange();
+    EXPECT_EQ(h.index, 0);
+    EXPECT_EQ(h.handImage->sprite, "HandPoint");
+    EXPECT_EQ(h.handRT->GetTransform().LocalPosition(), Vec3(10, -20, 0));
+    // Without an image the picture still changes and the hand still moves to its offset.
+    h.handImage = nullptr;
+    h.Next();
+    EXPECT_EQ(h.CurrentSprite(), "HandOpen");
+    EXPECT_EQ(h.handRT->GetTransform().LocalPosition(), Vec3(5, 5, 0));
 }
 
 // --- pointer down over a graphic -------------------------------------------------------

@@ -2,14 +2,24 @@
 #include "economy/VaultFixture.hpp"
 #include "platform/nav/NavMesh.hpp"
 #include "platform/physics/Collider.hpp"
+#include "platform/ui/Graphics.hpp"
 #include "player/PlayerAgent.hpp"
+#include "zones/SampleCharacter.hpp"
 
 namespace ih::test {
 namespace {
 
 using namespace PallimorTools::CharacterController::Scripts::Runtime;
 using Controllers::SimpleAiCharacterController;
+using PallimorTools::UnlockZone::SampleCharacter;
+using PallimorTools::Vault::VaultDrawer;
 using States::SimpleAiMovementState;
+
+// The money row's text on an account display.
+std::string MoneyShown(const VaultDrawer& drawer) {
+    if (drawer.Items().empty() || !drawer.Items()[0]) return "";
+    return drawer.Items()[0]->Txt->text;
+}
 
 class AgentTest : public VaultTestBase {
 protected:
@@ -142,6 +152,29 @@ TEST_F(AgentTest, ThePlayerAgentSharesThePlayersAccountAndRegistersItsCommand) {
     EXPECT_FLOAT_EQ(agent->Account()->Get(gold), 10005);
 }
 
+TEST_F(AgentTest, TheAgentAndThePlayerShowTheirSharedAccountAboveTheirHeads) {
+    SceneObject* o = MakeAgent({0, 0, 0});
+    SceneObject* agentDrawer = Assets::InstantiateTemplate("VaultDrawer", &o->GetTransform());
+    ASSERT_NE(agentDrawer, nullptr) << Content::FatalError();
+    agent->_draw = agentDrawer->GetComponent<VaultDrawer>();
+    SceneObject* player = SceneObject::Create("Player");
+    auto& character = player->AddComponent<SampleCharacter>();
+    character._accountId = PlayerAgent::ID;
+    SceneObject* playerDrawer = Assets::InstantiateTemplate("VaultDrawer", &player->GetTransform());
+    ASSERT_NE(playerDrawer, nullptr) << Content::FatalError();
+    character._vaultDrawer = playerDrawer->GetComponent<VaultDrawer>();
+    Activate(o);
+    EXPECT_EQ(agent->_draw->LinkedAccount(), agent->Account());
+    EXPECT_EQ(character._vaultDrawer->LinkedAccount(), agent->Account());
+    ASSERT_EQ(agent->_draw->Items().size(), 3u);  // a row per vault currency
+    agent->GiveMoney();
+    EXPECT_EQ(MoneyShown(*agent->_draw), "10.0K");
+    EXPECT_EQ(MoneyShown(*character._vaultDrawer), "10.0K");
+    character.Account()->Gain(gold, 5000);
+    EXPECT_EQ(MoneyShown(*agent->_draw), "15.0K");
+    EXPECT_EQ(MoneyShown(*character._vaultDrawer), "15.0K");
+}
+
 TEST_F(AgentTest, HarvestsCountWholeUnitsAndMoneyIsNoHarvest) {
     SceneObject* o = MakeAgent({2, 0, 3});
     Activate(o);
@@ -176,6 +209,26 @@ TEST_F(AgentTest, APatrolWalksBetweenTwoPoints) {
     // 12 units at 4 per second: there and back about twice.
     EXPECT_GE(patrol->Arrivals(), 4);
     EXPECT_NEAR(farthest, 6.0f, 0.1f);
+}
+
+// The shipped agent with the game's vault.
+class AgentContentTest : public ContentVaultTest {};
+
+TEST_F(AgentContentTest, TheShippedAgentCarriesADisplayOfThePlayersAccountOverItsHead) {
+    SceneObject* o = Assets::InstantiateTemplate("PlayerAgent");
+    ASSERT_NE(o, nullptr) << Content::FatalError();
+    auto* agent = o->GetComponent<PlayerAgent>();
+    ASSERT_NE(agent, nullptr);
+    Frames(2);
+    VaultDrawer* drawer = agent->_draw.Get();
+    ASSERT_NE(drawer, nullptr);
+    EXPECT_TRUE(drawer->GetTransform().IsChildOf(o->GetTransform()));
+    EXPECT_GT(drawer->GetTransform().Position().y, 2.2f);  // above the horns
+    EXPECT_EQ(drawer->LinkedAccount(), Vault::OpenAccount("PlayerAccount"));
+    EXPECT_EQ(drawer->Items().size(), Vault::Currencies().size());
+    Vault::TryGain("PlayerAccount", Vault::MainCurrency(), 30);
+    EXPECT_EQ(MoneyShown(*drawer), "30");
+    EXPECT_FALSE(Content::HasFatalError()) << Content::FatalError();
 }
 
 }  // namespace
