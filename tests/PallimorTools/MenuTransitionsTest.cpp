@@ -1,4 +1,5 @@
 #include "PallimorTools/MenuTestSupport.hpp"
+#include "platform/anim/AnimationController.hpp"
 #include "platform/scene/Time.hpp"
 
 namespace ih::test {
@@ -418,6 +419,104 @@ TEST_F(TransitionShapeTest, MoveAndFadeAndScaleReachTheirEndPoses) {
     EXPECT_EQ(menu->State(), Menu::States::Hidden);
     // Set back to the start pose for the next show.
     EXPECT_EQ(BodyRect(*menu).GetTransform().LocalScale(), Vec3(1));
+}
+
+// A controller two levels under the menu, with one parameter of each kind and one state.
+class AnimatorTransitionTest : public TransitionShapeTest {
+protected:
+    void SetUp() override {
+        TransitionShapeTest::SetUp();
+        for (auto [name, type] : {std::pair{"Blend", AnimationParameterType::Float},
+                                  std::pair{"Stage", AnimationParameterType::Int},
+                                  std::pair{"Open", AnimationParameterType::Bool},
+                                  std::pair{"Pulse", AnimationParameterType::Trigger}}) {
+            AnimationParameter p;
+            p.name = name;
+            p.type = type;
+            p.defaultBool = type == AnimationParameterType::Bool;
+            machine.parameters.push_back(p);
+        }
+        AnimationLayer layer;
+        AnimationState idle;
+        idle.name = "Idle";
+        layer.states = {idle};
+        machine.layers = {layer};
+        ASSERT_TRUE(machine.Compile());
+        SceneObject* holder = SceneObject::Create("Holder", BodyRect(*menu).GetTransform());
+        SceneObject* rig = SceneObject::Create("Rig", holder->GetTransform());
+        controller = &rig->AddComponent<AnimationController>();
+        controller->SetStateMachine(&machine);
+        animator = &MakeAsset<Animator>("Animator");
+        animator->duration = 0.2f;
+    }
+    // Shows (or hides, when shown) the menu through the animator; true once the callback ran
+    // after the duration in game time and not before.
+    bool PlayAndWait() {
+        int done = 0;
+        if (menu->State() == Menu::States::Shown)
+            menu->Hide([&] { ++done; }, animator);
+        else
+            menu->Show([&] { ++done; }, false, animator);
+        StepSeconds(0.15);
+        const bool early = done != 0;
+        StepSeconds(0.1);
+        return !early && done == 1;
+    }
+    AnimationStateMachine machine;
+    AnimationController* controller = nullptr;
+    Animator* animator = nullptr;
+};
+
+TEST_F(AnimatorTransitionTest, SetsTheParameterOfItsTypeThenWaits) {
+    animator->parameterType = Animator::ParameterTypes::Float;
+    animator->parameterName = "Blend";
+    animator->parameterValueFloat = 0.75f;
+    EXPECT_TRUE(PlayAndWait());
+    EXPECT_FLOAT_EQ(controller->GetFloat("Blend"), 0.75f);
+
+    animator->parameterType = Animator::ParameterTypes::Int;
+    animator->parameterName = "Stage";
+    animator->parameterValueInt = 3;
+    EXPECT_TRUE(PlayAndWait());
+    EXPECT_EQ(controller->GetInteger(AnimationController::StringToHash("Stage")), 3);
+    EXPECT_FLOAT_EQ(controller->GetFloat("Blend"), 0.75f);  // the others keep their values
+
+    animator->parameterType = Animator::ParameterTypes::Bool;
+    animator->parameterName = "Open";
+    animator->parameterValueBool = false;
+    ASSERT_TRUE(controller->GetBool("Open"));
+    EXPECT_TRUE(PlayAndWait());
+    EXPECT_FALSE(controller->GetBool("Open"));
+
+    animator->parameterType = Animator::ParameterTypes::Trigger;
+    animator->parameterName = "Pulse";
+    ASSERT_FALSE(controller->GetBool("Pulse"));
+    EXPECT_TRUE(PlayAndWait());
+    EXPECT_TRUE(controller->GetBool("Pulse"));  // no transition consumes it
+}
+
+TEST_F(AnimatorTransitionTest, SetsTheParameterWhenItStartsInGameTime) {
+    animator->parameterType = Animator::ParameterTypes::Float;
+    animator->parameterName = "Blend";
+    animator->parameterValueFloat = 2;
+    Time::SetTimeScale(0);
+    int done = 0;
+    menu->Show([&] { ++done; }, false, animator);
+    EXPECT_FLOAT_EQ(controller->GetFloat("Blend"), 2);
+    Step(30);  // half a second of real time, none of game time
+    EXPECT_EQ(done, 0);
+    Time::SetTimeScale(1);
+    StepSeconds(0.25);
+    EXPECT_EQ(done, 1);
+}
+
+TEST_F(AnimatorTransitionTest, AnUnknownParameterWarnsAndTheMenuStillCompletes) {
+    animator->parameterType = Animator::ParameterTypes::Trigger;
+    animator->parameterName = "Nope";
+    EXPECT_TRUE(PlayAndWait());
+    EXPECT_EQ(menu->State(), Menu::States::Shown);
+    EXPECT_TRUE(log.ContainsSubstring(LogLevel::Warning, "does not exist"));
+    EXPECT_FALSE(controller->GetBool("Pulse"));
 }
 
 }  // namespace

@@ -331,5 +331,40 @@ TEST_F(MenuUtilsTest, MenuButtonAnimatesAndRaisesClicked) {
     EXPECT_EQ(clicked, 2);
 }
 
+TEST_F(MenuUtilsTest, MenuButtonPlaysItsParticleEffectBeforeRaisingClicked) {
+    SceneObject* canvas = MakeCanvas("Menu");
+    SceneObject* o = MakeRect(canvas, "Buy", At({0.5f, 0.5f}, {300, 120}));
+    o->AddComponent<Image>();
+    o->AddComponent<Button>();
+    auto& button = o->AddComponent<MenuButton>();
+    SceneObject* sparks = SceneObject::Create("Sparks", o->GetTransform());
+    auto& fx = sparks->AddComponent<ParticleSystem>();
+    fx.bursts = {{0, 8}};
+    button._particleSystem = &fx;
+    Step();
+    EXPECT_EQ(fx.PlayCount(), 0);
+
+    int clicked = 0, playsSeenByClicked = -1;
+    Ref<ParticleSystem> effect(fx);
+    button.Clicked.Add([&] {
+        ++clicked;
+        playsSeenByClicked = effect ? effect->PlayCount() : -1;
+    });
+    Ui::PointerDown(0, {540, 960});
+    Ui::PointerUp(0, {540, 960});
+    EXPECT_EQ(playsSeenByClicked, 1);
+    EXPECT_TRUE(fx.IsPlaying());
+    Step();
+    EXPECT_EQ(fx.ParticleCount(), 8u);
+
+    // Once the effect is gone the button still clicks.
+    Destroy(sparks);
+    Step();
+    Ui::PointerDown(0, {540, 960});
+    Ui::PointerUp(0, {540, 960});
+    EXPECT_EQ(clicked, 2);
+    EXPECT_FALSE(button._particleSystem);
+}
+
 }  // namespace
 }  // namespace ih::test

@@ -15,6 +15,7 @@ IH_TYPE(PallimorTools::Menus::Utils::MenuButton) {
     t.Field("_activeAnimation", &MenuButton::_activeAnimation);
     t.Field("_clickAnimation", &MenuButton::_clickAnimation);
     t.Field("_clickHaptic", &MenuButton::_clickHaptic);
+    t.Field("_particleSystem", &MenuButton::_particleSystem);
 }
 IH_TYPE(PallimorTools::Menus::Utils::SafeArea) {
     t.Field("usingAdsHeight", &SafeArea::usingAdsHeight);
@@ -52,7 +53,7 @@ void MenuButton::Awake() {
 void MenuButton::OnClick() {
     if (_clickAnimation) Animations::AnimationService::Play(Rect(), _clickAnimation);
     if (_clickHaptic != ih::HapticPreset::None) ih::HapticFeedback::Play(_clickHaptic);
-    // The platform has no particle effects yet: a button has none to play.
+    if (ih::ParticleSystem* fx = _particleSystem.Get()) fx->Play();
     Clicked.Invoke();
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "PallimorTools/MenuManager/Animations.hpp"
+#include "platform/fx/ParticleSystem.hpp"
 #include "platform/haptics/Haptics.hpp"
 #include "platform/ui/Graphics.hpp"
 
@@ -14,7 +15,8 @@
 
 namespace PallimorTools::Menus::Utils {
 
-// A button that plays animations when enabled and clicked, then raises Clicked.
+// A button that plays animations when enabled and clicked, and an optional particle effect
+// when clicked, then raises Clicked.
 class MenuButton : public ih::Component {
     IH_CLASS(MenuButton, ih::Component)
 
@@ -22,6 +24,7 @@ class MenuButton : public ih::Component {
     Animations::AnimationSettings* _activeAnimation = nullptr;  // after the enable animation
     Animations::AnimationSettings* _clickAnimation = nullptr;
     ih::HapticPreset _clickHaptic = ih::HapticPreset::LightImpact;  // None (−1): no feedback
+    ih::Ref<ih::ParticleSystem> _particleSystem;                    // optional
 
     ih::Event<> Clicked;
 

@@ -1,6 +1,7 @@
 #include "PallimorTools/MenuManager/Transitions.hpp"
 
 #include "PallimorTools/MenuManager/Menu.hpp"
+#include "platform/anim/AnimationController.hpp"
 #include "platform/log/Log.hpp"
 #include "platform/reflect/TypeBuilder.hpp"
 
@@ -344,9 +345,25 @@ void Wait::SetToTo(Menu& menu) {
     Stop(menu);
 }
 
-// The platform has no animation controller yet, so there is no parameter to set: the
-// transition waits as Wait does.
+// A menu without a controller still waits: the transition then only delays the menu.
 void Animator::Play(Menu& menu, std::function<void()> callback) {
+    if (auto* controller = menu.GetComponentInChildren<ih::AnimationController>()) {
+        const int id = ih::AnimationController::StringToHash(parameterName);
+        switch (parameterType) {
+            case ParameterTypes::Float:
+                controller->SetFloat(id, parameterValueFloat);
+                break;
+            case ParameterTypes::Int:
+                controller->SetInteger(id, parameterValueInt);
+                break;
+            case ParameterTypes::Bool:
+                controller->SetBool(id, parameterValueBool);
+                break;
+            case ParameterTypes::Trigger:
+                controller->SetTrigger(id);
+                break;
+        }
+    }
     Run(menu, WaitRoutine(duration, std::move(callback)));
 }
 void Animator::SetToFrom(Menu& menu) {

@@ -125,7 +125,8 @@ class Wait : public Transition {
     void SetToTo(Menu& menu) override;
 };
 
-// Sets a parameter of the menu's animation controller, then waits like Wait.
+// Sets a parameter of the first animation controller on the menu's object or under it,
+// then waits like Wait.
 class Animator : public Transition {
     IH_CLASS(Animator, Transition)
 

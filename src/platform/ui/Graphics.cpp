@@ -166,6 +166,15 @@ bool IsSpace(uint32_t cp) {
 constexpr float ITALIC_SLANT = 0.2f;
 constexpr float SPRITE_DESCENT = 0.1f;  // em below the baseline
 constexpr float SPRITE_GAP = 0.05f;     // em after a sprite
+// Underline and strikethrough: centre above the baseline and thickness, em.
+constexpr float UNDERLINE_POSITION = -0.1f;
+constexpr float STRIKETHROUGH_POSITION = 0.26f;
+constexpr float LINE_THICKNESS = 0.05f;
+
+// The size of a style's run before sub- and superscripts.
+float RunSize(const RichTextStyle& st, float fontSize) {
+    return st.sizeIsAbsolute ? st.size : fontSize * st.size;
+}
 
 struct Measured {
     float advance;
@@ -204,6 +213,7 @@ void Text::Relayout(const UiRect& rect, UiResources& res) {
     _laidSpacing = lineSpacing;
     _laidFont = font;
     _glyphs.clear();
+    _bands.clear();
     _preferred = Vec2(0);
     _lineCount = 0;
 
@@ -223,7 +233,7 @@ void Text::Relayout(const UiRect& rect, UiResources& res) {
     for (size_t i = 0; i < n; ++i) {
         const RichTextItem& it = items[i];
         const RichTextStyle& st = _parse.styles[it.style];
-        const float size = st.sizeIsAbsolute ? st.size : fontSize * st.size;
+        const float size = RunSize(st, fontSize) * st.scriptScale;
         const int face = FontLibrary::Face(family, st.bold);
         Measured m{0, size, face};
         if (it.kind == RichTextItem::Kind::Char) {
@@ -315,17 +325,38 @@ void Text::Relayout(const UiRect& rect, UiResources& res) {
         if (lineColumn == 1) left = rect.x + (width - lineWidth) * 0.5f;
         if (lineColumn == 2) left = rect.x + width - lineWidth;
         const float baseline = top - maxSize * fm.ascender;
+        int open[3] = {-1, -1, -1};  // by band kind: the band the previous item extends
         for (size_t k = l.first; k < l.last; ++k) {
             const RichTextItem& it = items[k];
             const Measured& m = measured[k];
             if (it.kind == RichTextItem::Kind::LineBreak) continue;
             const RichTextStyle& st = _parse.styles[it.style];
+            // Scripts move their glyphs only: a run's bands stay on its own baseline.
+            const float runSize = RunSize(st, fontSize);
+            const float runBaseline =
+                baseline + (st.voffsetIsAbsolute ? st.voffset : st.voffset * fontSize);
+            if (k < end) {
+                const float bx = left + pen;
+                AddBand(open, LaidBand::Kind::Mark, st.hasMark,
+                        {bx, runBaseline + fm.descender * runSize, m.advance,
+                         (fm.ascender - fm.descender) * runSize},
+                        true, st.mark);
+                const float thickness = LINE_THICKNESS * runSize;
+                AddBand(open, LaidBand::Kind::Underline, st.underline,
+                        {bx, runBaseline + UNDERLINE_POSITION * runSize - thickness * 0.5f,
+                         m.advance, thickness},
+                        st.hasColor, st.color);
+                AddBand(open, LaidBand::Kind::Strikethrough, st.strikethrough,
+                        {bx, runBaseline + STRIKETHROUGH_POSITION * runSize - thickness * 0.5f,
+                         m.advance, thickness},
+                        st.hasColor, st.color);
+            }
             const bool blank =
                 it.kind == RichTextItem::Kind::Char && (IsSpace(it.value) || it.value == 0xA0);
             if (!blank) {
                 LaidGlyph g;
                 g.x = left + pen;
-                g.baseline = baseline + (st.voffsetIsAbsolute ? st.voffset : st.voffset * fontSize);
+                g.baseline = runBaseline + st.scriptShift * runSize;
                 g.size = m.size;
                 g.face = int16_t(m.face);
                 g.italic = st.italic;
@@ -345,7 +376,37 @@ void Text::Relayout(const UiRect& rect, UiResources& res) {
     _lineCount = int(lines.size());
 }
 
+void Text::AddBand(int open[3], LaidBand::Kind kind, bool on, const UiRect& rect, bool hasColor,
+                   const Color& bandColor) {
+    int& index = open[int(kind)];
+    if (!on) {
+        index = -1;
+        return;
+    }
+    if (index >= 0) {
+        LaidBand& b = _bands[size_t(index)];
+        if (b.rect.y == rect.y && b.rect.height == rect.height && b.hasColor == hasColor &&
+            (!hasColor || b.color == bandColor) &&
+            std::fabs(b.rect.x + b.rect.width - rect.x) < 1e-3f) {
+            b.rect.width += rect.width;
+            return;
+        }
+    }
+    index = int(_bands.size());
+    _bands.push_back({kind, rect, hasColor, bandColor});
+}
+
 void Text::Populate(UiQuadWriter& w, const UiRect&, UiResources& res, float pixelScale) {
+    const Vec2 white = res.atlas.WhiteUv();
+    const auto drawBands = [&](bool marks) {
+        for (const LaidBand& b : _bands) {
+            if ((b.kind == LaidBand::Kind::Mark) != marks) continue;
+            const Color c =
+                b.hasColor ? Color(b.color.r, b.color.g, b.color.b, b.color.a * color.a) : color;
+            w.Rect(b.rect, Vec4(white, white), c, 0);
+        }
+    };
+    drawBands(true);  // behind the glyphs
     for (LaidGlyph& g : _glyphs) {
         if (g.sprite >= 0) {
             const SpriteInfo* s = res.sprites.At(g.sprite);
@@ -377,6 +438,7 @@ void Text::Populate(UiQuadWriter& w, const UiRect&, UiResources& res, float pixe
             g.hasColor ? Color(g.color.r, g.color.g, g.color.b, g.color.a * color.a) : color;
         w.Quad(pos, uvs, c, r->page);
     }
+    drawBands(false);
 }
 
 // --- button ----------------------------------------------------------------------------

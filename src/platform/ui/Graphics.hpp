@@ -101,8 +101,22 @@ class Text : public Graphic {
     };
     const std::vector<LaidGlyph>& Glyphs() const { return _glyphs; }
 
+    // Bands of the rich-text runs, one per stretch of a line with the same look.
+    struct LaidBand {
+        enum class Kind : uint8_t { Mark, Underline, Strikethrough };
+        Kind kind = Kind::Mark;
+        UiRect rect;            // local canvas units
+        bool hasColor = false;  // false: the label's colour (lines only)
+        Color color;
+    };
+    const std::vector<LaidBand>& Bands() const { return _bands; }
+
 private:
     void Relayout(const UiRect& rect, UiResources& res);
+    // Extends the band of this kind the previous item opened, or starts one; `on` false
+    // ends the run.
+    void AddBand(int open[3], LaidBand::Kind kind, bool on, const UiRect& rect, bool hasColor,
+                 const Color& bandColor);
 
     // Inputs of the cached layout.
     std::string _laidText;
@@ -114,6 +128,7 @@ private:
 
     RichTextParse _parse;
     std::vector<LaidGlyph> _glyphs;
+    std::vector<LaidBand> _bands;
     Vec2 _preferred{0};
     int _lineCount = 0;
 };

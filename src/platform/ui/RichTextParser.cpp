@@ -122,6 +122,12 @@ bool ParseMeasure(std::string_view s, std::string_view unit, float& value, bool&
     return ParseFloat(s, value);
 }
 
+// Sub- and superscripts: glyphs at this share of the surrounding size, their baseline
+// moved by these em of it.
+constexpr float SCRIPT_SCALE = 0.6f;
+constexpr float SUPERSCRIPT_RISE = 0.4f;
+constexpr float SUBSCRIPT_DROP = 0.15f;
+
 class Parser {
 public:
     Parser(const SpriteAtlas* sprites, RichTextParse& out) : _sprites(sprites), _out(out) {
@@ -223,6 +229,33 @@ private:
             _style.voffsetIsAbsolute = !em;
             return true;
         }
+        if (eq == std::string_view::npos && EqualsNoCase(name, "u")) {
+            ++_underline;
+            _style.underline = true;
+            return true;
+        }
+        if (eq == std::string_view::npos && EqualsNoCase(name, "s")) {
+            ++_strikethrough;
+            _style.strikethrough = true;
+            return true;
+        }
+        if (eq == std::string_view::npos &&
+            (EqualsNoCase(name, "sub") || EqualsNoCase(name, "sup"))) {
+            _scripts.push_back({_style.scriptScale, _style.scriptShift});
+            const bool up = EqualsNoCase(name, "sup");
+            _style.scriptShift += (up ? SUPERSCRIPT_RISE : -SUBSCRIPT_DROP) * _style.scriptScale;
+            _style.scriptScale *= SCRIPT_SCALE;
+            return true;
+        }
+        if (EqualsNoCase(name, "mark")) {
+            Color c;
+            if (!ParseHexColor(Unquote(value), c)) return false;
+            _marks.push_back({_style.mark, _style.hasMark});
+            _style.mark = c;
+            _style.hasMark = true;
+            return true;
+        }
+        if (EqualsNoCase(name, "font")) return !Unquote(value).empty();
         if (EqualsNoCase(name, "sprite")) return Sprite(body.substr(name.size()));
         return false;
     }
@@ -305,14 +338,42 @@ private:
             _style.voffsetIsAbsolute = false;
             return true;
         }
-        return false;
+        if (EqualsNoCase(name, "u")) {
+            _underline = std::max(0, _underline - 1);
+            _style.underline = _underline > 0;
+            return true;
+        }
+        if (EqualsNoCase(name, "s")) {
+            _strikethrough = std::max(0, _strikethrough - 1);
+            _style.strikethrough = _strikethrough > 0;
+            return true;
+        }
+        if (EqualsNoCase(name, "sub") || EqualsNoCase(name, "sup")) {
+            if (!_scripts.empty()) {
+                _style.scriptScale = _scripts.back().first;
+                _style.scriptShift = _scripts.back().second;
+                _scripts.pop_back();
+            }
+            return true;
+        }
+        if (EqualsNoCase(name, "mark")) {
+            if (!_marks.empty()) {
+                _style.mark = _marks.back().first;
+                _style.hasMark = _marks.back().second;
+                _marks.pop_back();
+            }
+            return true;
+        }
+        return EqualsNoCase(name, "font");
     }
 
     const SpriteAtlas* _sprites;
     RichTextParse& _out;
     RichTextStyle _style;
-    int _bold = 0, _italic = 0;
+    int _bold = 0, _italic = 0, _underline = 0, _strikethrough = 0;
     std::vector<std::pair<Color, bool>> _colors;
+    std::vector<std::pair<Color, bool>> _marks;
+    std::vector<std::pair<float, float>> _scripts;  // scale and shift before each <sub> / <sup>
     std::vector<std::pair<float, bool>> _sizes;
     std::vector<TextAlignOverride> _aligns;
 };

@@ -4,7 +4,10 @@
 // Tags: <b> </b>, <i> </i>, <color=#RGB|#RGBA|#RRGGBB|#RRGGBBAA> </color>, <size=150%>
 // (of the label's size) or <size=24> (canvas units) </size>, <align=left|center|right>
 // </align>, <voffset=0.25em> or <voffset=10> (canvas units) </voffset>,
-// <sprite name="X"> (also <sprite="X">) and <sprite index=N>. Values may be quoted.
+// <sprite name="X"> (also <sprite="X">) and <sprite index=N>, <u> </u> (underline), <s> </s>
+// (strikethrough), <sub> </sub> and <sup> </sup> (smaller and lowered / raised),
+// <mark=#RRGGBBAA> </mark> (a coloured band behind the text) and <font="X"> </font>
+// (accepted and ignored: labels use their own font). Values may be quoted.
 // An unknown or malformed tag is kept as text; a tag left open runs to the end.
 #pragma once
 
@@ -31,6 +34,14 @@ struct RichTextStyle {
     float voffset = 0;  // em of the label's size, or canvas units
     bool voffsetIsAbsolute = false;
     TextAlignOverride align = TextAlignOverride::None;
+    bool underline = false;
+    bool strikethrough = false;
+    bool hasMark = false;
+    Color mark = Color(0, 0, 0, 0);
+    // Sub- and superscripts: a factor of the size, and a shift of the baseline in em of
+    // the size before that factor (nested scripts compound).
+    float scriptScale = 1;
+    float scriptShift = 0;
 
     bool operator==(const RichTextStyle&) const = default;
 };

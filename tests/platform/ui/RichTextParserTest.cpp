@@ -81,7 +81,15 @@ TEST_F(RichTextParserTest, KnownTagsVanishOthersStayAsText) {
         {"<i>a<b>b</i>c</b>d", "abcd"},
         {"<B>caps</B>", "caps"},
         {"<unknown>x", "<unknown>x"},
-        {"<s>struck</s>", "<s>struck</s>"},
+        {"<strike>struck</strike>", "<strike>struck</strike>"},
+        {"<s>struck</s> <u>under</u>", "struck under"},
+        {"H<sub>2</sub>O x<sup>2</sup>", "H2O x2"},
+        {"<sub=2>x<sup=1>y", "<sub=2>x<sup=1>y"},
+        {"<font=\"Title\">f</font><font=Other>g", "fg"},
+        {"<font>x<font=>y", "<font>x<font=>y"},
+        {"<mark=#FFFF0080>m</mark>", "m"},
+        {"<mark>m<mark=yellow>n", "<mark>m<mark=yellow>n"},
+        {"</s></u></sub></sup></mark></font>x", "x"},
         {"<b>left open", "left open"},
         {"</b>closed without opening", "closed without opening"},
         {"a < b > c", "a < b > c"},
@@ -168,6 +176,56 @@ TEST_F(RichTextParserTest, StylesNestAndClose) {
     {
         const RichTextParse p = Parse("<i>slanted");
         EXPECT_TRUE(StyleOf(p, 6).italic);  // open to the end
+    }
+}
+
+TEST_F(RichTextParserTest, LinesMarksAndScriptsNestAndClose) {
+    {
+        const RichTextParse p = Parse("<u>a<s>b<u>c</u>d</s></u>e<s>open");
+        const bool under[] = {true, true, true, true, false, false};
+        const bool struck[] = {false, true, true, true, false, true};
+        for (size_t i = 0; i < 6; ++i) {
+            EXPECT_EQ(StyleOf(p, i).underline, under[i]) << i;
+            EXPECT_EQ(StyleOf(p, i).strikethrough, struck[i]) << i;
+        }
+        EXPECT_TRUE(StyleOf(p, 8).strikethrough);  // open to the end
+    }
+    {
+        const RichTextParse p = Parse("<mark=#FF000080>r<mark=#00F>b</mark>r</mark>n");
+        EXPECT_TRUE(StyleOf(p, 0).hasMark);
+        EXPECT_NEAR(StyleOf(p, 0).mark.a, 128 / 255.0f, 1e-6f);
+        EXPECT_EQ(StyleOf(p, 1).mark, Color(0, 0, 1, 1));
+        EXPECT_NEAR(StyleOf(p, 2).mark.r, 1, 1e-6f);
+        EXPECT_FALSE(StyleOf(p, 3).hasMark);
+        EXPECT_FALSE(StyleOf(p, 3).hasColor);  // a mark is not the text colour
+    }
+    {
+        const RichTextParse p = Parse("a<sup>b<sup>c</sup>d</sup>e<sub>f</sub>g");
+        const RichTextStyle& a = StyleOf(p, 0);
+        const RichTextStyle& b = StyleOf(p, 1);
+        const RichTextStyle& c = StyleOf(p, 2);
+        const RichTextStyle& f = StyleOf(p, 5);
+        EXPECT_FLOAT_EQ(a.scriptScale, 1);
+        EXPECT_FLOAT_EQ(a.scriptShift, 0);
+        EXPECT_LT(b.scriptScale, 1);
+        EXPECT_GT(b.scriptShift, 0);
+        // A superscript of a superscript is smaller again and higher again, by less.
+        EXPECT_FLOAT_EQ(c.scriptScale, b.scriptScale * b.scriptScale);
+        EXPECT_GT(c.scriptShift, b.scriptShift);
+        EXPECT_LT(c.scriptShift - b.scriptShift, b.scriptShift);
+        EXPECT_EQ(StyleOf(p, 3), b);
+        EXPECT_EQ(StyleOf(p, 4), a);
+        EXPECT_FLOAT_EQ(f.scriptScale, b.scriptScale);
+        EXPECT_LT(f.scriptShift, 0);
+        EXPECT_EQ(StyleOf(p, 6), a);
+        // The script is its own factor: the size tag's value is untouched.
+        const RichTextParse sized = Parse("<size=50%><sub>x");
+        EXPECT_FLOAT_EQ(StyleOf(sized, 0).size, 0.5f);
+    }
+    {
+        // The font tag changes nothing.
+        const RichTextParse p = Parse("a<font=\"Title\">b</font>c");
+        EXPECT_EQ(p.styles.size(), 1u);
     }
 }
 

@@ -98,6 +98,134 @@ TEST_F(TextTest, SizeBoldItalicAndSpritesShapeTheLine) {
     EXPECT_NEAR(raised.Glyphs()[1].baseline - raised.Glyphs()[0].baseline, 20, 1e-3f);
 }
 
+TEST_F(TextTest, SubAndSuperscriptsAreSmallerAndShifted) {
+    Text& plain = MakeLabel("x2x", {2000, 400});
+    Text& sup = MakeLabel("x<sup>2</sup>x", {2000, 400});
+    Text& sub = MakeLabel("x<sub>2</sub>x", {2000, 400});
+    Text& sized = MakeLabel("<size=50%>x<sup>2", {2000, 400});
+    Ui().Layout();
+    ASSERT_EQ(sup.Glyphs().size(), 3u);
+    ASSERT_EQ(sub.Glyphs().size(), 3u);
+    const Text::LaidGlyph& base = plain.Glyphs()[0];
+    EXPECT_LT(sup.Glyphs()[1].size, base.size * 0.8f);
+    EXPECT_GT(sup.Glyphs()[1].size, base.size * 0.4f);
+    EXPECT_EQ(sub.Glyphs()[1].size, sup.Glyphs()[1].size);
+    EXPECT_GT(sup.Glyphs()[1].baseline, base.baseline + 0.25f * base.size);
+    EXPECT_LT(sub.Glyphs()[1].baseline, base.baseline - 0.05f * base.size);
+    // The text after a closed script is back to normal, and the script takes less room.
+    EXPECT_EQ(sup.Glyphs()[2].size, base.size);
+    EXPECT_EQ(sup.Glyphs()[2].baseline, base.baseline);
+    EXPECT_LT(sup.Glyphs()[2].x - sup.Glyphs()[1].x,
+              (plain.Glyphs()[2].x - plain.Glyphs()[1].x) * 0.8f);
+    // Scripts scale with the size around them.
+    ASSERT_EQ(sized.Glyphs().size(), 2u);
+    EXPECT_NEAR(sized.Glyphs()[1].size, sup.Glyphs()[1].size * 0.5f, 1e-3f);
+    EXPECT_NEAR(sized.Glyphs()[1].baseline - sized.Glyphs()[0].baseline,
+                (sup.Glyphs()[1].baseline - base.baseline) * 0.5f, 1e-3f);
+}
+
+TEST_F(TextTest, UnderlineAndStrikethroughSpanTheirRunInTheTextColour) {
+    Text& t = MakeLabel("a <u>bc de</u> <s>f</s>", {2000, 400});
+    Text& plainText = MakeLabel("a bc de f", {2000, 400});
+    Ui().Layout();
+    // The same glyphs where the plain text has them.
+    ASSERT_EQ(t.Glyphs().size(), plainText.Glyphs().size());
+    for (size_t i = 0; i < t.Glyphs().size(); ++i)
+        EXPECT_EQ(t.Glyphs()[i].x, plainText.Glyphs()[i].x) << i;
+    EXPECT_TRUE(plainText.Bands().empty());
+    const auto& g = t.Glyphs();  // a b c d e f
+    ASSERT_EQ(t.Bands().size(), 2u);
+    // One line under "bc de", the space included.
+    const Text::LaidBand& under = t.Bands()[0];
+    EXPECT_EQ(under.kind, Text::LaidBand::Kind::Underline);
+    EXPECT_NEAR(under.rect.x, g[1].x, 1e-3f);
+    EXPECT_GT(under.rect.x + under.rect.width, g[4].x);
+    EXPECT_LT(under.rect.x + under.rect.width, g[5].x);
+    EXPECT_LT(under.rect.y + under.rect.height, g[1].baseline);
+    EXPECT_GT(under.rect.y, g[1].baseline - 0.25f * g[1].size);
+    EXPECT_GT(under.rect.height, 0);
+    EXPECT_LT(under.rect.height, 0.1f * g[1].size);
+    EXPECT_FALSE(under.hasColor);
+    // One line through "f".
+    const Text::LaidBand& strike = t.Bands()[1];
+    EXPECT_EQ(strike.kind, Text::LaidBand::Kind::Strikethrough);
+    EXPECT_NEAR(strike.rect.x, g[5].x, 1e-3f);
+    EXPECT_GT(strike.rect.y, g[5].baseline + 0.1f * g[5].size);
+    EXPECT_LT(strike.rect.y + strike.rect.height, g[5].baseline + 0.5f * g[5].size);
+
+    // Lines are drawn over the glyphs, in the run's colour or else the label's.
+    SceneObject* other = MakeCanvas("Other", 5);
+    SceneObject* o = MakeRect(other, "Label", At({0.5f, 0.5f}, {2000, 400}));
+    Text& coloured = o->AddComponent<Text>();
+    coloured.text = "<u>a<color=#FF0000>b</color></u>";
+    coloured.color = Color(0, 0, 1, 1);
+    t.Owner().SetActive(false);
+    plainText.Owner().SetActive(false);
+    Ui().Layout();
+    ASSERT_EQ(coloured.Bands().size(), 2u);  // the colour splits the line
+    EXPECT_NEAR(coloured.Bands()[0].rect.x + coloured.Bands()[0].rect.width,
+                coloured.Bands()[1].rect.x, 1e-3f);
+    UiBatchList b;
+    Ui().BuildBatches(b);
+    ASSERT_EQ(b.QuadCount(), 4u);
+    EXPECT_EQ(b.vertices[0].color, PackColor(Color(0, 0, 1, 1)));  // glyph a
+    EXPECT_EQ(b.vertices[8].color, PackColor(Color(0, 0, 1, 1)));  // its line
+    EXPECT_EQ(b.vertices[12].color, PackColor(Color(1, 0, 0, 1)));
+    // The label's origin is the middle of the screen.
+    EXPECT_NEAR(b.vertices[8].position.x, coloured.Bands()[0].rect.x + 540, 1e-3f);
+    EXPECT_NEAR(b.vertices[8].position.y, coloured.Bands()[0].rect.y + 960, 1e-3f);
+}
+
+TEST_F(TextTest, BandsFollowTheirLinesAndIgnoreScripts) {
+    // A run wrapped over two lines has a line on each, without the space at the break.
+    Text& wrapped = MakeLabel("<u>aaaa bbbb</u>", {150, 400});
+    Text& firstLine = MakeLabel("aaaa", {150, 400});
+    // An unclosed tag runs to the end; a subscript neither breaks nor moves the line.
+    Text& formula = MakeLabel("<u>H<sub>2</sub>O", {2000, 400});
+    Ui().Layout();
+    ASSERT_EQ(wrapped.LineCount(), 2);
+    ASSERT_EQ(wrapped.Bands().size(), 2u);
+    const auto& wg = wrapped.Glyphs();
+    ASSERT_EQ(wg.size(), 8u);
+    EXPECT_NEAR(wrapped.Bands()[0].rect.x, wg[0].x, 1e-3f);
+    EXPECT_NEAR(wrapped.Bands()[0].rect.width, firstLine.PreferredSize().x, 1e-3f);
+    EXPECT_NEAR(wrapped.Bands()[1].rect.x, wg[4].x, 1e-3f);
+    EXPECT_LT(wrapped.Bands()[1].rect.y, wrapped.Bands()[0].rect.y - 20);
+
+    ASSERT_EQ(formula.Bands().size(), 1u);
+    const auto& fg = formula.Glyphs();
+    ASSERT_EQ(fg.size(), 3u);
+    EXPECT_LT(fg[1].baseline, fg[0].baseline);
+    const Text::LaidBand& line = formula.Bands()[0];
+    EXPECT_NEAR(line.rect.x, fg[0].x, 1e-3f);
+    EXPECT_GT(line.rect.x + line.rect.width, fg[2].x);
+    EXPECT_LT(line.rect.y + line.rect.height, fg[0].baseline);
+}
+
+TEST_F(TextTest, MarkDrawsItsColourBehindTheRun) {
+    Text& t = MakeLabel("a<mark=#FFFF0080>bc</mark>d", {2000, 400});
+    Ui().Layout();
+    ASSERT_EQ(t.Bands().size(), 1u);
+    const Text::LaidBand& mark = t.Bands()[0];
+    const auto& g = t.Glyphs();
+    EXPECT_EQ(mark.kind, Text::LaidBand::Kind::Mark);
+    EXPECT_NEAR(mark.rect.x, g[1].x, 1e-3f);
+    EXPECT_NEAR(mark.rect.x + mark.rect.width, g[3].x, 1e-3f);
+    // From below the baseline to the top of the glyphs.
+    EXPECT_LT(mark.rect.y, g[1].baseline);
+    EXPECT_GT(mark.rect.y + mark.rect.height, g[1].baseline + 0.6f * g[1].size);
+    UiBatchList b;
+    Ui().BuildBatches(b);
+    ASSERT_EQ(b.QuadCount(), 5u);
+    EXPECT_EQ(b.vertices[0].color, PackColor(Color(1, 1, 0, 128 / 255.0f)));  // first: behind
+    EXPECT_EQ(b.vertices[4].color, PackColor(Color::White()));
+
+    // The label's fade fades the mark too.
+    t.color.a = 0.5f;
+    Ui().BuildBatches(b);
+    EXPECT_EQ(b.vertices[0].color, PackColor(Color(1, 1, 0, 64 / 255.0f)));
+}
+
 TEST_F(TextTest, MissingSpriteDrawsNothingAndWarnsOncePerName) {
     Text& a = MakeLabel("a<sprite name=\"Nope\">b<sprite name=\"Nope\">", {600, 100});
     MakeLabel("<sprite name=\"Nope\"><sprite name=\"Gone\">", {600, 100});
