@@ -20,14 +20,15 @@ IH_TYPE(PallimorTools::MobileInputs::UAHand) {
     t.Field("circleRT", &H::circleRT);
     t.Field("handRT", &H::handRT);
     t.Field("handImage", &H::handImage);
-    t.Field("active", &H::active, Command::Described("Show the hand"));
-    t.Field("circle", &H::circle, Command::Described("Show the circle under the finger"));
-    t.Field("speed", &H::speed, Command::FloatRange(1, 30));
-    t.Field("size", &H::size, Command::FloatRange(0.5f, 10));
+    // A field's description names the method the debug panel calls after an edit.
+    t.Field("active", &H::active, Command::Described("OnActiveChange"));
+    t.Field("circle", &H::circle, Command::Described("OnCircleChange"));
+    t.Field("speed", &H::speed, Command::FloatRange(0, 25));
+    t.Field("size", &H::size, Command::FloatRange(2, 10));
     t.Field("assets", &H::assets);
     t.Field("index", &H::index);
-    t.Method("Next", &H::Next, Command::Described("Next hand picture"));
-    t.Method("Previous", &H::Previous, Command::Described("Previous hand picture"));
+    t.Method("Next", &H::Next);
+    t.Method("Previous", &H::Previous);
     t.Method("OnActiveChange", &H::OnActiveChange, std::nullopt);
     t.Method("OnCircleChange", &H::OnCircleChange, std::nullopt);
 }

@@ -141,6 +141,31 @@ TEST_F(UAHandTest, FollowsTheFingerAndRegistersForDebugCommands) {
     EXPECT_FALSE(h.DownParameter());
 }
 
+// The debug panel calls the method a field's description names after an edit, and keeps
+// edits inside the ranges.
+TEST_F(UAHandTest, DebugMarkersNameTheChangeHandlersAndTheRanges) {
+    const TypeInfo& type = UAHand::StaticType();
+    for (const auto& [field, handler] :
+         {std::pair{"active", "OnActiveChange"}, std::pair{"circle", "OnCircleChange"}}) {
+        const FieldInfo* f = type.FindField(field);
+        ASSERT_TRUE(f && f->command) << field;
+        EXPECT_EQ(f->command->description, handler);
+        EXPECT_NE(type.FindMethod(handler), nullptr) << handler;
+    }
+    const FieldInfo* speed = type.FindField("speed");
+    const FieldInfo* size = type.FindField("size");
+    ASSERT_TRUE(speed && speed->command && size && size->command);
+    EXPECT_EQ(speed->command->rangeFloatMin, 0);
+    EXPECT_EQ(speed->command->rangeFloatMax, 25);
+    EXPECT_EQ(size->command->rangeFloatMin, 2);
+    EXPECT_EQ(size->command->rangeFloatMax, 10);
+    for (const char* m : {"Next", "Previous"}) {
+        const MethodInfo* method = type.FindMethod(m);
+        ASSERT_TRUE(method && method->command) << m;
+        EXPECT_TRUE(method->command->description.empty()) << m;
+    }
+}
+
 TEST_F(UAHandTest, InactiveHandStillTicks) {
     UAHand& h = CreateHand();
     h.active = false;
