@@ -12,6 +12,7 @@
 #include "platform/scene/Time.hpp"
 #include "platform/ui/Graphics.hpp"
 #include "platform/ui/Layout.hpp"
+#include "platform/ui/UiTweens.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -184,11 +185,7 @@ void VaultDrawer::Bump(AccountCurrencyDrawer& row) {
     if (_colorTweener.IsActive()) {
         _colorTweener.Restart();
     } else if (ih::Text* text = row.Txt.Get()) {
-        _colorTweener = ih::Tweens::Color(text->color, _greenColor, BUMP_DURATION,
-                                          [t = ih::Ref<ih::Text>(text)](const ih::Color& c) {
-                                              if (t) t->color = c;
-                                          })
-                            .SetTarget(ih::Ref<ih::EngineObject>(text))
+        _colorTweener = ih::Tweens::Color(*text, _greenColor, BUMP_DURATION)
                             .SetLoops(2, LoopType::Yoyo)
                             .SetEase(Ease::InSine);
     }

@@ -1,10 +1,11 @@
 // The tweening service: values driven from a start to an end over time, with an easing.
 //
 //   Tweens::Scale(panel, Vec3(1.2f), 0.3f).SetEase(Ease::Linear).SetLoops(-1, LoopType::Yoyo);
-//   Tweens::Float(1, 0, 2, [img = Ref<Image>(image)](float v) { if (img) img->fillAmount = v; })
-//       .SetTarget(image).OnComplete([] { ... });
+//   Tweens::Float(1, 0, 2, [this](float v) { speed = v; }).SetTarget(this).OnComplete([] { ... });
 //   Sequence s = Tweens::NewSequence();
 //   s.Append(Tweens::PunchScale(t, Vec3(0.1f), 0.1f)).Append(Tweens::Scale(t, Vec3(1), 0.1f));
+//
+// UI alpha, image fill and graphic colour tweens are in platform/ui/UiTweens.hpp.
 //
 // Tweens run per engine (an EngineService) in the frame's AfterUpdate phase. A tween made before
 // this frame's tween pass (in Update or a routine) already takes this frame's time; one made
