@@ -23,6 +23,14 @@ void LogLoadFailure(const std::string& filePath) {
     ih::Log::Error("[Save] Error, fail to load file at " + filePath);
 }
 
+// The record falls back to its defaults and its next save replaces the file: what the file
+// held is kept beside it first, so a damaged save can still be looked at or mended by hand.
+void KeepUnreadable(const std::string& filePath, const std::string& text) {
+    const std::string kept = filePath + ".unreadable";
+    if (ih::Storage::WriteFileAtomic(kept, text))
+        ih::Log::Warning("[Save] The unreadable file is kept at " + kept);
+}
+
 // The next name of an Increment: name_0007.ext after name_0006.ext, else name_0001.ext.
 std::string NextIteration(const std::string& current, const std::string& ext) {
     // Only the file name counts: an underscore in a folder name is not an iteration.
@@ -128,9 +136,13 @@ bool SerializationManager::OverwriteFromJson(ih::Reflectable& dataToOverwrite,
     std::string text;
     Json json;
     std::string why;
-    if (!ih::Storage::ReadFile(filePath, text) || !ih::ParseJson(text, json, why) ||
-        !ApplyWhole(dataToOverwrite, json, filePath)) {
+    if (!ih::Storage::ReadFile(filePath, text)) {
         LogLoadFailure(filePath);
+        return false;
+    }
+    if (!ih::ParseJson(text, json, why) || !ApplyWhole(dataToOverwrite, json, filePath)) {
+        LogLoadFailure(filePath);
+        KeepUnreadable(filePath, text);
         return false;
     }
     return true;

@@ -34,7 +34,9 @@ TEST_P(VaultLoadTest, ReadsWhatItCanAndNeverCrashes) {
     const std::string errorLine = "[Save] Error, fail to load file at " + SavePath();
     EXPECT_EQ(log.Contains(LogLevel::Error, errorLine), !c.loads);
     EXPECT_EQ(log.Count(LogLevel::Error), c.loads ? 0u : 1u);
-    EXPECT_EQ(log.Count(LogLevel::Warning), c.loads ? c.warnings : 0u);
+    // A file that cannot be read is kept aside (one warning) before the next write replaces it.
+    EXPECT_EQ(log.Count(LogLevel::Warning), c.loads ? c.warnings : 1u);
+    EXPECT_EQ(Storage::FileExists(SavePath() + ".unreadable"), !c.loads);
     ASSERT_TRUE(Vault::IsInitialized());
     Account* found = nullptr;
     const bool has = Vault::TryGetAccount("player", found);

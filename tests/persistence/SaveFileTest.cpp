@@ -322,6 +322,10 @@ TEST_F(SaveFileTest, BrokenFilesGiveTheErrorAndDefaultsAndTheNextSaveReplacesThe
         EXPECT_EQ(probe->count, 0) << text;
         EXPECT_EQ(probe->name, "x") << text;
         EXPECT_EQ(probe->calls.back(), "OnAfterLoad");
+        // What the file held is kept aside before the next save replaces it.
+        EXPECT_EQ(ReadText(path + ".unreadable"), text);
+        EXPECT_TRUE(log.Contains(LogLevel::Warning,
+                                 "[Save] The unreadable file is kept at " + path + ".unreadable"));
         ASSERT_TRUE(probe->Save());
         EXPECT_EQ(ReadText(path), R"({"count":0,"name":"x","list":[]})") << text;
         EXPECT_TRUE(probe->Load()) << text;
