@@ -14,14 +14,14 @@ Json ReadJsonFile(const std::string& path) {
     return j;
 }
 
-// The shipped game, headless: start, tap the main menu, walk the devil to the first shaft
-// with the joystick and stand there until it has paid.
+// The shipped game, headless: start, tap the main menu, walk the devil (it starts facing the
+// camera) to the first shaft with the joystick and stand there until it has paid.
 TEST(Gameplay, WalkingToTheFirstShaftPaysItAndTheLevelIsSavedAcrossRuns) {
     TempDir dir;
     const std::string script = dir.File("walk.json");
     ASSERT_TRUE(Storage::WriteFileAtomic(
         script,
-        R"([{"t": 3.0, "tap": [540, 900]}, {"t": 3.5, "stick": [-0.857, 0.514], "duration": 1.2}])"));
+        R"([{"t": 3.0, "tap": [540, 900]}, {"t": 3.5, "stick": [-0.6, 0.8], "duration": 1.3}])"));
     const std::string data = dir.File("data");
     const std::string state = dir.File("state.json");
     ProgramResult r = RunInfernal({"--headless", "--seconds", "12", "--log-plain", "--data-dir",
