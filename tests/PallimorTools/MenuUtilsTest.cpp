@@ -4,6 +4,8 @@
 #include "platform/scene/Time.hpp"
 #include "platform/ui/Ui.hpp"
 
+#include <cmath>
+
 namespace ih::test {
 namespace {
 
@@ -38,6 +40,10 @@ TEST(RichTextBuilders, Markup) {
         {RichText::GetCurrencyString(12345), "12.3 K"},
         {RichText::GetCurrencyString(12345, false), "12345"},
         {RichText::GetCurrencyString(0.99f), "0"},
+        {RichText::GetTimeString(-5), "0:00"},
+        {RichText::GetTimeString(std::nanf("")), "0:00"},
+        {RichText::GetCurrencyString(std::nanf("")), "0"},
+        {RichText::GetCurrencyString(-1e30f), "-9000000000000000000"},
         {RichText::Align(RichText::TextAligns::Center), "<align=\"center\">"},
         {RichText::Align(RichText::TextAligns::BackToDefault), "</align>"},
         {RichText::Color(Color(1, 0, 0, 1)), "<color=#FF0000FF>"},

@@ -281,8 +281,18 @@ std::string RichText::HexRGBA(const ih::Color& c) {
     return buf;
 }
 
+namespace {
+// A whole number for display: NaN reads as 0 and the value is held inside what the integer
+// type holds (casting a value outside it is undefined).
+long long Whole(double v, double lowest, double highest) {
+    if (std::isnan(v)) return 0;
+    return (long long)std::clamp(v, lowest, highest);
+}
+}  // namespace
+
 std::string RichText::GetTimeString(float time, TimeFormats format) {
-    const long s = long(std::ceil(double(time)));
+    // Time left never shows below zero ("0:-5").
+    const long s = long(Whole(std::ceil(double(time)), 0, 1e15));
     const long minutes = s / 60, seconds = s % 60;
     char buf[48];
     if (format == TimeFormats::FourDigits)
@@ -293,7 +303,7 @@ std::string RichText::GetTimeString(float time, TimeFormats format) {
 }
 
 std::string RichText::GetCurrencyString(float value, bool compressAtTenK) {
-    const long long v = (long long)std::floor(double(value));
+    const long long v = Whole(std::floor(double(value)), -9e18, 9e18);
     if (v < TEN_K_INT || !compressAtTenK) return std::to_string(v);
     return std::to_string(v / K_INT) + "." + std::to_string((v % K_INT) / C_INT) + " K";
 }
