@@ -76,6 +76,7 @@ std::unique_ptr<ContentData> ContentData::Clone() const {
     ih::Json fields = ih::Json::object();
     ih::WriteFields(type, ih::MostDerived(this), fields, w);
     ih::JsonReader r("copy of " + Name());
+    r.handles = true;
     if (!ih::ReadFields(type, ih::MostDerived(copy), fields, r)) ih::Log::Error(r.Error());
     copy->_name = Name();
     return owned;

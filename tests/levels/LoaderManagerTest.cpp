@@ -89,6 +89,7 @@ TEST_F(LoaderManagerTest, CustomPrefabsParent) {
     // "#id" references only exist in content files; set the parent field through a handle.
     Json j = Json::object();
     j["_prefabsParent"] = parent->GetTransform().GetHandle().Packed();
+    r.handles = true;
     ASSERT_TRUE(FromJson(*loader, j, r));
     ContentData* finished = nullptr;
     loader->Load(Prefab("Camp"), nullptr, nullptr, [&](ContentData* d) { finished = d; });

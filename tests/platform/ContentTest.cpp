@@ -140,6 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadContent{
             R"({"objects":[{"components":[{"type":"ContentProbe","settings":"@settings/WrongType"}]}]})",
             "WrongType.json: at speed: expected a number"},
+        // A number is no reference in a file: it would bind whatever object holds that handle.
+        BadContent{R"({"objects":[{"components":[{"type":"ContentProbe","other":4294967297}]}]})",
+                   "at objects[0].components[0].other: expected a reference"},
         BadContent{R"({"objects":[{"layer":40}]})",
                    "at objects[0].layer: expected a layer from 0 to 31"},
         BadContent{R"({"objects":{}})", "at objects: expected an array of objects"},

@@ -38,7 +38,10 @@ public:
 
     // "#id" references within the file being loaded.
     std::function<EngineObject*(std::string_view id)> resolveId;
-    // Raw handles written by a JsonWriter with `handles` set (copies between objects).
+    // Raw handles written by a JsonWriter with `handles` set (copies between live objects)
+    // are read only with `handles` set: in a file a number would bind whatever object
+    // happens to hold that handle. `remapHandle`, when set, maps them (and allows them).
+    bool handles = false;
     std::function<Handle(Handle)> remapHandle;
 
 private:

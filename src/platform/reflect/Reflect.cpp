@@ -208,7 +208,7 @@ EngineObject* ReadObjectReference(const Json& in, JsonReader& r, bool& ok) {
             return o;
         }
     }
-    if (in.is_number_unsigned() || in.is_number_integer()) {
+    if ((r.handles || r.remapHandle) && (in.is_number_unsigned() || in.is_number_integer())) {
         Handle h = Handle::Unpack(in.get<uint64_t>());
         if (r.remapHandle) h = r.remapHandle(h);
         return EngineObject::Resolve(h);
