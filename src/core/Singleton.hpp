@@ -11,6 +11,7 @@
 #pragma once
 
 #include "platform/assets/Assets.hpp"
+#include "platform/log/Log.hpp"
 #include "platform/reflect/Enum.hpp"
 #include "platform/scene/Engine.hpp"
 #include "platform/scene/SceneObject.hpp"
@@ -176,7 +177,11 @@ public:
     // Loads the asset by resource name and initialises it; missing: Instance stays none.
     static void LoadByName(const char* resourceName) {
         ih::SettingsAsset* a = ih::Assets::SettingsUntyped(resourceName, false);
-        if (auto* t = dynamic_cast<T*>(a)) t->Initialize();
+        if (auto* t = dynamic_cast<T*>(a))
+            t->Initialize();
+        else if (a)  // a file of another class under this name: say so rather than run without
+            ih::Log::Error(std::string("The settings asset ") + resourceName + " is a " +
+                           a->GetType().name + ", not a " + T::StaticType().name);
     }
 };
 

@@ -226,6 +226,17 @@ TEST_F(SaveRecordsTest, WithoutTheAssetLoadAllReportsAndTheAccessorsGiveNone) {
     EXPECT_EQ(log.Count(LogLevel::Error), 1u);
 }
 
+TEST_F(SaveRecordsTest, AnAssetOfAnotherClassUnderTheNameIsReported) {
+    Restart();
+    engine->GetService<PallimorTools::Core::DesignPatterns::detail::SettingsInstances>()
+        .byType.clear();
+    engine->GetService<AssetStore>().Register("NotAMaster", std::make_unique<PlayerSave>());
+    SaveMaster::LoadByName("NotAMaster");
+    EXPECT_EQ(SaveMaster::Instance(), nullptr);
+    EXPECT_TRUE(log.Contains(LogLevel::Error,
+                             "The settings asset NotAMaster is a PlayerSave, not a SaveMaster"));
+}
+
 // --- the user tracker ------------------------------------------------------------------
 
 class UserTrackerTest : public SaveRecordsTest {
