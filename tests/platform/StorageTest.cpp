@@ -88,6 +88,9 @@ TEST_F(StorageTest, CorruptPreferenceFileStartsEmptyWithAnError) {
     Prefs::Reload();
     EXPECT_EQ(Prefs::GetInt("x", 5), 5);
     EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+    std::string kept;
+    EXPECT_TRUE(Storage::ReadFile(data->File(Prefs::FILE_NAME) + ".unreadable", kept));
+    EXPECT_EQ(kept, "{not json");
     Prefs::SetInt("x", 1);
     Prefs::Reload();
     EXPECT_EQ(Prefs::GetInt("x"), 1);

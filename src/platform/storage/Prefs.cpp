@@ -40,6 +40,10 @@ Store& S() {
                 Log::Error("Preference file " + path + " is unreadable (" +
                            (error.empty() ? std::string("not an object") : error) +
                            "); starting empty");
+                // Kept aside before the next change replaces it, as saves are.
+                if (Storage::WriteFileAtomic(path + ".unreadable", text))
+                    Log::Warning("The unreadable preference file is kept at " + path +
+                                 ".unreadable");
             }
         }
     }
