@@ -222,6 +222,16 @@ TEST_F(SceneTest, AStartThatDestroysAnotherObjectAtOnceSkipsThatOnesStart) {
     EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "b.OnDestroy"), 1);
 }
 
+TEST_F(SceneTest, AComponentDestroyedBeforeItsFirstFrameNeverStarts) {
+    SceneObject* a = SceneObject::Create("A");
+    Recorder& r = a->AddComponent<Recorder>();
+    r.tag = "gone";
+    Destroy(&r);
+    engine->Step(0.001f);
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "gone.Start"), 0);
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "gone.OnDestroy"), 1);
+}
+
 TEST_F(SceneTest, RefReadsNoneAfterDestructionAndSlotsAreNotConfused) {
     SceneObject* o = SceneObject::Create("A");
     Recorder& r = o->AddComponent<Recorder>();

@@ -212,7 +212,9 @@ void Engine::RunStarts() {
             Component* c = queue[i];
             // A Start may disable or destroy a later one (then nulled here, see
             // OnComponentDisabled) or mark it for destruction.
-            if (!c || !c->_enableCalled || c->_started || c->_owner->IsDestroyPending()) continue;
+            if (!c || !c->_enableCalled || c->_started || c->IsDestroyPending() ||
+                c->_owner->IsDestroyPending())
+                continue;
             c->_started = true;
             c->Start();
         }
