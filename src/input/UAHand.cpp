@@ -15,6 +15,7 @@ IH_TYPE(PallimorTools::MobileInputs::HandAsset) {
 IH_TYPE(PallimorTools::MobileInputs::UAHand) {
     using H = PallimorTools::MobileInputs::UAHand;
     using Command = PallimorTools::Zarbo::Command;
+    t.Field("anim", &H::anim);
     t.Field("self", &H::self);
     t.Field("pivot", &H::pivot);
     t.Field("circleRT", &H::circleRT);
@@ -39,14 +40,14 @@ namespace PallimorTools::MobileInputs {
 
 void UAHand::Awake() {
     Zarbo::Zarbo::Subscribe(this);
-    _down = false;
+    SetDown(false);
 }
 
 void UAHand::Update() {
     MobileInputs::Tick();
     if (!active) return;
     const MobileInputs& m = MobileInputs::Current();
-    _down = (m.down || m.hold) && !m.up;
+    SetDown((m.down || m.hold) && !m.up);
     ih::SceneObject* hand = self.Get();
     if (!hand) return;
     ih::Transform& t = hand->GetTransform();
@@ -86,7 +87,12 @@ void UAHand::OnActiveChange() {
     if (active)
         Hand(0);
     else
-        _down = false;
+        SetDown(false);
+}
+
+void UAHand::SetDown(bool down) {
+    _down = down;
+    if (ih::AnimationController* a = anim.Get()) a->SetBool("Down", down);
 }
 
 void UAHand::OnCircleChange() {

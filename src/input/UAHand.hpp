@@ -3,6 +3,7 @@
 // graphic.
 #pragma once
 
+#include "platform/anim/AnimationController.hpp"
 #include "platform/event/Event.hpp"
 #include "platform/scene/Component.hpp"
 #include "platform/scene/SceneObject.hpp"
@@ -28,7 +29,8 @@ class UAHand : public ih::Component {
 
     using Asset = HandAsset;
 
-    ih::Ref<ih::SceneObject> self;  // the hand's own UI rectangle
+    ih::Ref<ih::AnimationController> anim;  // its bool "Down" follows the finger; optional
+    ih::Ref<ih::SceneObject> self;          // the hand's own UI rectangle
     ih::Ref<ih::SceneObject> pivot;
     ih::Ref<ih::SceneObject> circleRT;
     ih::Ref<ih::SceneObject> handRT;
@@ -56,6 +58,8 @@ class UAHand : public ih::Component {
     void Update() override;
 
 private:
+    void SetDown(bool down);
+
     bool _down = false;
     std::string _sprite;
 };

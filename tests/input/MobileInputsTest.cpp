@@ -2,6 +2,7 @@
 #include "input/MobileInputs.hpp"
 #include "input/TouchFixture.hpp"
 #include "input/UAHand.hpp"
+#include "platform/anim/AnimationController.hpp"
 #include "platform/ui/Graphics.hpp"
 
 namespace ih::test {
@@ -164,6 +165,35 @@ TEST_F(UAHandTest, DebugMarkersNameTheChangeHandlersAndTheRanges) {
         ASSERT_TRUE(method && method->command) << m;
         EXPECT_TRUE(method->command->description.empty()) << m;
     }
+}
+
+TEST_F(UAHandTest, TheControllersDownFollowsTheFinger) {
+    AnimationStateMachine machine;
+    AnimationParameter down;
+    down.name = "Down";
+    down.type = AnimationParameterType::Bool;
+    machine.parameters = {down};
+    AnimationLayer layer;
+    layer.name = "Base";
+    AnimationState idle;
+    idle.name = "Idle";
+    idle.clip.length = 1;
+    layer.states = {idle};
+    machine.layers = {layer};
+    ASSERT_TRUE(machine.Compile());
+    UAHand& h = CreateHand();
+    auto& anim = h.Owner().AddComponent<AnimationController>();
+    anim.SetStateMachine(&machine);
+    h.anim = &anim;
+    Step();
+    EXPECT_FALSE(anim.GetBool("Down"));
+    Input::InjectTouch(0, TouchPhase::Began, {300, 400});
+    Step();
+    EXPECT_TRUE(anim.GetBool("Down"));
+    h.active = false;
+    h.OnActiveChange();
+    EXPECT_FALSE(anim.GetBool("Down"));
+    EXPECT_EQ(log.Count(LogLevel::Warning), 0u);
 }
 
 TEST_F(UAHandTest, InactiveHandStillTicks) {
