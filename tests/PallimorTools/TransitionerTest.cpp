@@ -36,6 +36,14 @@ protected:
         opened = closed = 0;
         log.Clear();
     }
+    // A menu manager holding the game's InGame menu; the menu, or none.
+    static Menus::InGame* MakeInGameMenu() {
+        SceneObject* host = SceneObject::Create("MenuManager");
+        host->SetActive(false);
+        host->AddComponent<MenuManager>()._menusPrefabs.push_back(Assets::Template("InGame"));
+        host->SetActive(true);
+        return Menus::InGame::Instance();
+    }
     static float Cover(Transitioner& t) { return t.CanvasGroup()->alpha; }
     static float Fade(Transitioner& t) { return t.Fader()->CanvasGroup()->alpha; }
     int Opens() const {
@@ -105,11 +113,7 @@ TEST_F(TransitionerTest, CoveringHidesTheShownMenusAfterItsCallbacks) {
     for (const bool hideAll : {true, false}) {
         SCOPED_TRACE(hideAll ? "hiding menus" : "keeping menus");
         Restart();
-        SceneObject* host = SceneObject::Create("MenuManager");
-        host->SetActive(false);
-        host->AddComponent<MenuManager>()._menusPrefabs.push_back(Assets::Template("InGame"));
-        host->SetActive(true);
-        Menus::InGame* menu = Menus::InGame::Instance();
+        Menus::InGame* menu = MakeInGameMenu();
         ASSERT_NE(menu, nullptr);
         menu->ShowImmediately();
         Transitioner& t = Make([&](Transitioner& p) { p._hideAllMenusOnClosed = hideAll; });
@@ -146,11 +150,7 @@ TEST_F(TransitionerTest, AMenuShownByTheCloseCallbackStaysShown) {
     for (const bool shownBefore : {true, false}) {
         SCOPED_TRACE(shownBefore ? "shown before the close" : "shown by the callback");
         Restart();
-        SceneObject* host = SceneObject::Create("MenuManager");
-        host->SetActive(false);
-        host->AddComponent<MenuManager>()._menusPrefabs.push_back(Assets::Template("InGame"));
-        host->SetActive(true);
-        Menus::InGame* menu = Menus::InGame::Instance();
+        Menus::InGame* menu = MakeInGameMenu();
         ASSERT_NE(menu, nullptr);
         if (shownBefore)
             menu->ShowImmediately();
