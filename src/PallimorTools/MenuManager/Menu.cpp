@@ -151,7 +151,7 @@ void Menu::SettleCutTransition() {
     _playing = nullptr;
     MenuManager* m = MenuManager::Registered();
     if (!t || !m || !m->RunningTransition(this).IsRunning()) return;
-    if (_playingShows)
+    if (state == States::Show)
         t->SetToTo(*this);
     else
         t->SetToFrom(*this);
@@ -205,7 +205,6 @@ void Menu::StartShow(Transitions::Transition& transition, std::function<void()> 
     events.OnShowStart.Invoke();
     BeginTransition(autoBlock);
     _playing = &transition;
-    _playingShows = true;
     ih::Ref<Menu> self(this);
     transition.Play(*this, [self, callback = std::move(callback)] {
         Menu* menu = self.Get();
@@ -278,7 +277,6 @@ void Menu::StartHide(Transitions::Transition& transition, std::function<void()> 
     events.OnHideStart.Invoke();
     BeginTransition(autoBlock);
     _playing = &transition;
-    _playingShows = false;
     ih::Ref<Menu> self(this);
     Transitions::Transition* t = &transition;
     t->Play(*this, [self, t, callback = std::move(callback)] {

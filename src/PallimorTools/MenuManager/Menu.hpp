@@ -111,9 +111,8 @@ private:
     std::function<void()> _onHide;
     ih::Ref<ih::Canvas> m_canvas;
     bool _holdsBlock = false;
-    // The transition playing, and whether it shows the menu; none once it has ended.
+    // The transition playing (a show while the state is Show); none once it has ended.
     Transitions::Transition* _playing = nullptr;
-    bool _playingShows = false;
 };
 
 }  // namespace PallimorTools::Menus
