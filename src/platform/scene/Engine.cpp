@@ -201,8 +201,7 @@ void Engine::ActivateBatch(std::vector<Component*>& batch) {
 
 void Engine::RunStarts() {
     for (int round = 0; round < 64 && !_startQueue.empty(); ++round) {
-        std::vector<Component*>& queue = _startsRunning;
-        queue.clear();
+        std::vector<Component*>& queue = _startsRunning;  // empty between rounds
         queue.swap(_startQueue);
         std::erase(queue, nullptr);
         std::stable_sort(queue.begin(), queue.end(), ExecutesBefore);
