@@ -26,9 +26,8 @@ void LogLoadFailure(const std::string& filePath) {
 // The record falls back to its defaults and its next save replaces the file: what the file
 // held is kept beside it first, so a damaged save can still be looked at or mended by hand.
 void KeepUnreadable(const std::string& filePath, const std::string& text) {
-    const std::string kept = filePath + ".unreadable";
-    if (ih::Storage::WriteFileAtomic(kept, text))
-        ih::Log::Warning("[Save] The unreadable file is kept at " + kept);
+    const std::string kept = ih::Storage::KeepUnreadable(filePath, text);
+    if (!kept.empty()) ih::Log::Warning("[Save] The unreadable file is kept at " + kept);
 }
 
 // The next name of an Increment: name_0007.ext after name_0006.ext, else name_0001.ext.

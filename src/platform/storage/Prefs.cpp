@@ -41,9 +41,9 @@ Store& S() {
                            (error.empty() ? std::string("not an object") : error) +
                            "); starting empty");
                 // Kept aside before the next change replaces it, as saves are.
-                if (Storage::WriteFileAtomic(path + ".unreadable", text))
-                    Log::Warning("The unreadable preference file is kept at " + path +
-                                 ".unreadable");
+                const std::string kept = Storage::KeepUnreadable(path, text);
+                if (!kept.empty())
+                    Log::Warning("The unreadable preference file is kept at " + kept);
             }
         }
     }

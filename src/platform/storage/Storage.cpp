@@ -70,6 +70,11 @@ std::string JoinPath(std::string_view a, std::string_view b) {
     return r;
 }
 
+std::string KeepUnreadable(const std::string& path, std::string_view contents) {
+    const std::string kept = path + ".unreadable";
+    return WriteFileAtomic(kept, contents) ? kept : std::string();
+}
+
 bool WriteFileAtomic(const std::string& path, std::string_view contents) {
     const std::string dir = ParentOf(path);
     const std::string tmp = path + std::string(TEMP_SUFFIX);

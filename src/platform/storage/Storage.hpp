@@ -22,6 +22,9 @@ std::string DefaultDataDir();
 std::string JoinPath(std::string_view a, std::string_view b);
 
 bool WriteFileAtomic(const std::string& path, std::string_view contents);
+// Keeps the bytes of a file that could not be read as `<path>.unreadable`, before the next
+// write replaces it; that path, or "" when it could not be written.
+std::string KeepUnreadable(const std::string& path, std::string_view contents);
 // Writes all of `data` to an open file descriptor, going on after interrupted writes.
 bool WriteAll(int fd, std::string_view data);
 // Reads a whole file; false when missing or unreadable (no log: callers decide).
