@@ -206,20 +206,20 @@ void TouchManager::UpdateTouch() {
                     break;
                 }
                 case ih::TouchPhase::Ended:
-                    if (currentFinger[size_t(f)]) OnUp(*currentFinger[size_t(f)]);
-                    CurrentTouchState = TouchState::NONE;
-                    currentFinger[size_t(f)].reset();
-                    break;
-                case ih::TouchPhase::Cancelled:
-                    // The platform took the finger away (focus lost, too many fingers): no
-                    // tap and no swipe, but whoever holds the finger (the joystick) lets go.
-                    if (currentFinger[size_t(f)]) {
+                case ih::TouchPhase::Cancelled: {
+                    auto& slot = currentFinger[size_t(f)];
+                    if (slot && touch.phase == ih::TouchPhase::Ended) {
+                        OnUp(*slot);
+                    } else if (slot) {
+                        // The platform took the finger away (focus lost, too many fingers):
+                        // no tap and no swipe, but whoever holds it (the joystick) lets go.
                         if (swipe.id == f) swipe.Cancel();
-                        OnTouchUp.Invoke(*currentFinger[size_t(f)]);
+                        OnTouchUp.Invoke(*slot);
                     }
                     CurrentTouchState = TouchState::NONE;
-                    currentFinger[size_t(f)].reset();
+                    slot.reset();
                     break;
+                }
             }
             previousPos[size_t(f)] = p;
         }
