@@ -8,6 +8,7 @@ IH_TYPE(GameOptionData) {
     t.Field("IsSoundMuted", &GameOptionData::IsSoundMuted);
     t.Field("IsMusicMuted", &GameOptionData::IsMusicMuted);
     t.Field("HapticsEnabled", &GameOptionData::HapticsEnabled);
+    t.Field("NoAds", &GameOptionData::NoAds);
 }
 
 IH_TYPE(UserSave) {
@@ -25,6 +26,7 @@ void GameOptionData::Reset() {
     IsSoundMuted = false;
     IsMusicMuted = false;
     HapticsEnabled = true;
+    NoAds = false;
 }
 
 void UserSave::RegisterSessionStart() {

@@ -10,6 +10,7 @@ class GameOptionData {
     bool IsSoundMuted = false;
     bool IsMusicMuted = false;
     bool HapticsEnabled = true;
+    bool NoAds = false;  // the player turned the banner and automatic adverts off
 
     void Reset();
 };

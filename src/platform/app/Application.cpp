@@ -281,6 +281,7 @@ int RunApplication(int argc, char** argv) {
     cli.add_option("--height", config.height, "Screen height in pixels")
         ->check(CLI::Range(16, 16384));
     cli.add_option("--perf-out", config.perfOut, "Write frame-time figures as JSON at exit");
+    cli.add_flag("--no-ads", config.noAds, "No advert banner and no automatic adverts");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::Success& e) {  // --help, --version

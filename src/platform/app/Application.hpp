@@ -25,6 +25,7 @@ struct AppConfig {
     int width = 0;  // 0: the default for the backend
     int height = 0;
     std::string perfOut;
+    bool noAds = false;  // no placeholder banner and no automatic adverts
     std::string executable;
 };
 
