@@ -80,7 +80,8 @@ TEST_F(SaveRecordsTest, FirstRunCountsOneSessionAndLeavesThePlayerSaveUnwritten)
         ReadText(UserPath()),
         R"({"saveConfig":{"directoryMode":0,"directory":"","fileName":"UserSave","fileExtension":"save"},)"
         R"("SessionCount":1,"LastTimePlayed":{"sDate":"03/09/2024 14:05:07"},)"
-        R"("GameOptions":{"IsSoundMuted":false,"IsMusicMuted":false,"HapticsEnabled":true}})");
+        R"("GameOptions":{"IsSoundMuted":false,"IsMusicMuted":false,"HapticsEnabled":true,)"
+        R"("NoAds":false}})");
     EXPECT_FALSE(Storage::FileExists(PlayerPath()));
 
     // Each run adds exactly one.
@@ -210,10 +211,25 @@ TEST_F(SaveRecordsTest, OptionsReset) {
     GameOptionData o;
     o.IsSoundMuted = o.IsMusicMuted = true;
     o.HapticsEnabled = false;
+    o.NoAds = true;
     o.Reset();
     EXPECT_FALSE(o.IsSoundMuted);
     EXPECT_FALSE(o.IsMusicMuted);
     EXPECT_TRUE(o.HapticsEnabled);
+    EXPECT_FALSE(o.NoAds);
+}
+
+TEST_F(SaveRecordsTest, AUserSaveFromBeforeTheNoAdsOptionReadsWithAdvertsOn) {
+    std::ofstream(UserPath())
+        << R"({"saveConfig":{"directoryMode":0,"directory":"","fileName":"UserSave","fileExtension":"save"},)"
+           R"("SessionCount":4,"LastTimePlayed":{"sDate":"03/08/2024 10:00:00"},)"
+           R"("GameOptions":{"IsSoundMuted":true,"IsMusicMuted":false,"HapticsEnabled":true}})";
+    SaveMaster::LoadAll();
+    const UserSave* u = SaveMaster::UserSave();
+    EXPECT_EQ(u->SessionCount, 4);
+    EXPECT_TRUE(u->GameOptions.IsSoundMuted);
+    EXPECT_FALSE(u->GameOptions.NoAds) << "the file says nothing: adverts stay on";
+    EXPECT_EQ(log.Count(LogLevel::Error), 0u);
 }
 
 TEST_F(SaveRecordsTest, WithoutTheAssetLoadAllReportsAndTheAccessorsGiveNone) {
