@@ -333,6 +333,20 @@ TEST_F(AdvertisementTest, APlayerWhoTurnedAdsOffSeesNoBannerAndNoAutomaticAdvert
     }
 }
 
+TEST_F(AdvertisementTest, TurningAdsOffInTheSaveTakesTheShownBannerAway) {
+    SaveMaster::LoadByName(SaveMaster::RESOURCE_NAME);
+    Advertisement& ads = MakeAds();
+    StepSeconds(6);
+    ASSERT_TRUE(ads.IsBannerDisplayed());
+    SaveMaster::UserSave()->GameOptions.NoAds = true;
+    Step();
+    EXPECT_FALSE(ads.IsBannerDisplayed());
+    EXPECT_FALSE(sdk::AdsClient::IsBannerShown());
+    EXPECT_FLOAT_EQ(SafeArea::AdsHeight(), 0);
+    StepSeconds(30);
+    EXPECT_TRUE(Declined("interstitial").empty());
+}
+
 TEST_F(AdvertisementTest, AutomaticAdvertsKeepTheScreenAwakeUntilSwitchedOff) {
     Advertisement& ads = MakeAds();
     Step();

@@ -167,6 +167,8 @@ void Advertisement::ClampDelays() {
 
 void Advertisement::Update() {
     if (!_initialized) return;
+    // The player may turn adverts off while the banner shows (the save's option).
+    if (m_isBannerDisplayed && PlayerOptedOut()) HideBanner();
     const float now = AdsTime();
     if (now - m_lastCheckTime >= m_checkAdsAvailablityEvery) {
         CheckAdsAvailability();
