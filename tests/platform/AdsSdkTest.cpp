@@ -117,6 +117,20 @@ TEST_F(AdsSdkTest, ABadBannerSizeIsRefused) {
     EXPECT_EQ(log.Count(LogLevel::Warning), 2u);
 }
 
+TEST_F(AdsSdkTest, BadPlaceholderDurationsFallBackWithAWarningEach) {
+    auto settings = std::make_unique<sdk::AdNetworkSettings>();
+    settings->rewardedDuration = -1;
+    settings->interstitialCloseDelay = std::numeric_limits<float>::infinity();
+    engine->GetService<AssetStore>().Register(sdk::AD_NETWORK_SETTINGS, std::move(settings));
+    int answers = 0;
+    ShowRewardedVideo("Sample", [&answers](bool) { ++answers; });
+    EXPECT_EQ(log.Count(LogLevel::Warning), 2u);
+    StepSeconds(4.9);
+    EXPECT_EQ(answers, 0) << "the default five seconds";
+    StepSeconds(0.2);
+    EXPECT_EQ(answers, 1);
+}
+
 TEST_F(AdsSdkTest, ARewardedVideoCountsDownFiveSecondsThenAnswersOnce) {
     struct Case {
         sdk::RewardedOutcome outcome;
