@@ -130,6 +130,21 @@ TEST_F(AdWidgetsTest, TheVideoButtonWaitsForAVideoAndIgnoresALateSecondAnswer) {
     EXPECT_EQ(fails, 1);
 }
 
+TEST_F(AdWidgetsTest, ASimulatedLossOfInternetKeepsTheVideoButtonFetchingUntilCleared) {
+    RewardedSampleScreen& screen = MakeScreen();
+    RewardedVideoButton& v = *screen._videoButton;
+    v.Owner().SetActive(false);
+    v._simulateNoInternet = true;
+    v.Owner().SetActive(true);
+    StepSeconds(3);
+    EXPECT_FALSE(v.IsReady) << "the SDK has a video, but there is no internet";
+    EXPECT_FALSE(v.IsInteractable());
+    v._simulateNoInternet = false;
+    StepSeconds(0.8);
+    EXPECT_TRUE(v.IsReady);
+    EXPECT_TRUE(v.IsInteractable());
+}
+
 TEST_F(AdWidgetsTest, TheNoButtonAppearsAfterItsDelay) {
     RewardedSampleScreen& screen = MakeScreen();
     CanvasGroup& no = *screen._yesNo->noButtonCanvasGroup;

@@ -286,15 +286,18 @@ void RewardedVideoButton::CheckReadiness() {
     } else {
         IsReady = false;
     }
-    _checker = StartRoutine([](ih::Ref<RewardedVideoButton> self) -> ih::Routine {
+    // Without internet (simulated) the button is ready once the flag is cleared; otherwise
+    // once the SDK has a video.
+    _checker = StartRoutine([](ih::Ref<RewardedVideoButton> self, bool noInternet) -> ih::Routine {
         while (self) {
             co_await ih::WaitRealSeconds(CHECK_DELAY);
             if (!self) co_return;
-            if (self->_simulateNoInternet) continue;
-            if (PallimorSDK::Advertisement::IsRewardedVideoAvailable()) break;
+            if (noInternet ? !self->_simulateNoInternet
+                           : PallimorSDK::Advertisement::IsRewardedVideoAvailable())
+                break;
         }
         if (self) self->SetReady();
-    }(ih::Ref<RewardedVideoButton>(this)));
+    }(ih::Ref<RewardedVideoButton>(this), _simulateNoInternet));
 }
 
 void RewardedVideoButton::WatchRv() {
