@@ -3,6 +3,7 @@
 #include "PallimorTools/MenuManager/MenuManager.hpp"
 #include "PallimorTools/MenuManager/MenuUtils.hpp"
 #include "PallimorTools/MenuManager/Transitions.hpp"
+#include "debug/Zarbo.hpp"
 #include "framework/BuildSetting.hpp"
 #include "persistence/SaveMaster.hpp"
 #include "persistence/UserSave.hpp"
@@ -271,6 +272,7 @@ TEST_F(AdvertisementTest, AUaBuildLeavesTheBannerAndTheSafeAreasAlone) {
 TEST_F(AdvertisementTest, TheServicesOwnRequestsFailAtOnce) {
     Advertisement& ads = MakeAds([](Advertisement& a) { a.m_autoAdsEnable = false; });
     Step();
+    EXPECT_TRUE(PallimorTools::Zarbo::Zarbo::IsSubscribed(&ads)) << "its debug commands";
     std::vector<bool> answers;
     ads.ShowInterstitial("Menu", [&](bool ok) { answers.push_back(ok); });
     ads.ShowRewardedVideo("Shop", [&](bool ok) { answers.push_back(ok); });
