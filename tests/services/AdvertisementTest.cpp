@@ -152,6 +152,17 @@ TEST_F(AdvertisementTest, TheSpacingIsTheLongerOfTheAuthoredOneAndThePublishersD
     }
 }
 
+TEST_F(AdvertisementTest, ConstantsOfAnotherClassAreReportedAndTheDefaultDelayStays) {
+    engine->GetService<AssetStore>().Register("PallimorConstants",
+                                              std::make_unique<sdk::AdNetworkSettings>());
+    Advertisement& ads = MakeAds();
+    Step();
+    EXPECT_EQ(ads.InterstitialDelay(), 30);
+    EXPECT_TRUE(log.Contains(LogLevel::Error,
+                             "The settings asset PallimorConstants is a AdNetworkSettings, not a "
+                             "PallimorCustomConstants"));
+}
+
 TEST_F(AdvertisementTest, NoCycleWithoutAnInterstitial) {
     sdk::AdsClient::ScriptAvailability(sdk::AdKind::Interstitial, [](double) { return false; });
     MakeAds();

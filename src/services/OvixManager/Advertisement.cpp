@@ -121,6 +121,10 @@ void Advertisement::Initialize() {
     ih::SettingsAsset* constants =
         ih::Assets::SettingsUntyped(ih::sdk::PallimorCustomConstants::RESOURCE_NAME, false);
     m_pallimorCustomConstants = dynamic_cast<ih::sdk::PallimorCustomConstants*>(constants);
+    if (constants && !m_pallimorCustomConstants)  // say so rather than run on the default
+        ih::Log::Error(std::string("The settings asset ") +
+                       ih::sdk::PallimorCustomConstants::RESOURCE_NAME + " is a " +
+                       constants->GetType().name + ", not a PallimorCustomConstants");
     if (m_pallimorCustomConstants)
         m_pallimorInterstitialDelay = m_pallimorCustomConstants->InterstitialDelay;
     ClampDelays();
