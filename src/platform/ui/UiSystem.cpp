@@ -9,6 +9,7 @@
 #include "platform/ui/Graphics.hpp"
 #include "platform/ui/Layout.hpp"
 #include "platform/ui/Ui.hpp"
+#include "platform/ui/Widgets.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -73,6 +74,7 @@ UiSystem::UiSystem() {
                 PointerCancel(e.fingerId);
                 break;
             case UiPointerPhase::Move:
+                PointerMove(e.fingerId, e.position);
                 break;
         }
     });
@@ -345,12 +347,57 @@ Button* UiSystem::ButtonOf(Graphic* hit) {
     return nullptr;
 }
 
+namespace {
+
+PointerTarget* PointerTargetOn(SceneObject& o, Component*& component) {
+    for (const auto& c : o.Components()) {
+        if (!c->IsEnabled()) continue;
+        if (auto* target = dynamic_cast<PointerTarget*>(c.get())) {
+            component = c.get();
+            return target;
+        }
+    }
+    return nullptr;
+}
+
+// Whether `o` is `hit`'s object or above it.
+bool Holds(const SceneObject& o, Graphic* hit) {
+    if (!hit) return false;
+    for (const Transform* t = &hit->GetTransform(); t; t = t->Parent())
+        if (&t->Owner() == &o) return true;
+    return false;
+}
+
+}  // namespace
+
 void UiSystem::PointerDown(int pointerId, const Vec2& p) {
     PointerCancel(pointerId);
-    Button* b = ButtonOf(HitTest(p));
-    if (!b || !b->IsInteractable()) return;
-    ++b->_pressCount;
-    _presses.push_back({pointerId, Ref<Button>(b)});
+    Graphic* hit = HitTest(p);
+    if (!hit) return;
+    // The nearest button or widget above the hit takes the press.
+    for (const Transform* t = &hit->GetTransform(); t; t = t->Parent()) {
+        SceneObject& o = t->Owner();
+        if (Button* b = o.GetComponent<Button>(); b && b->IsEnabled()) {
+            if (!b->IsInteractable()) return;
+            ++b->_pressCount;
+            _presses.push_back({pointerId, Ref<Button>(b), {}});
+            return;
+        }
+        Component* component = nullptr;
+        if (PointerTarget* target = PointerTargetOn(o, component)) {
+            if (target->OnPointerDown(p))
+                _presses.push_back({pointerId, {}, Ref<Component>(component)});
+            return;
+        }
+    }
+}
+
+void UiSystem::PointerMove(int pointerId, const Vec2& p) {
+    auto it = std::find_if(_presses.begin(), _presses.end(),
+                           [&](const Press& x) { return x.pointerId == pointerId; });
+    if (it == _presses.end()) return;
+    if (Component* c = it->widget.Get())
+        if (c->IsActiveAndEnabled()) dynamic_cast<PointerTarget&>(*c).OnPointerDrag(p);
 }
 
 void UiSystem::PointerUp(int pointerId, const Vec2& p) {
@@ -358,7 +405,13 @@ void UiSystem::PointerUp(int pointerId, const Vec2& p) {
                            [&](const Press& x) { return x.pointerId == pointerId; });
     if (it == _presses.end()) return;
     Button* pressed = it->button.Get();
+    Component* widget = it->widget.Get();
     _presses.erase(it);
+    if (widget) {
+        const bool over = widget->IsActiveAndEnabled() && Holds(widget->Owner(), HitTest(p));
+        dynamic_cast<PointerTarget&>(*widget).OnPointerUp(p, over);
+        return;
+    }
     if (!pressed) return;
     pressed->_pressCount = std::max(0, pressed->_pressCount - 1);
     if (pressed->IsActiveAndEnabled() && ButtonOf(HitTest(p)) == pressed) pressed->Click();
@@ -369,7 +422,9 @@ void UiSystem::PointerCancel(int pointerId) {
                            [&](const Press& x) { return x.pointerId == pointerId; });
     if (it == _presses.end()) return;
     if (Button* b = it->button.Get()) b->_pressCount = std::max(0, b->_pressCount - 1);
+    Component* widget = it->widget.Get();
     _presses.erase(it);
+    if (widget) dynamic_cast<PointerTarget&>(*widget).OnPointerCancel();
 }
 
 // --- the touch layer's interface -------------------------------------------------------
@@ -387,6 +442,9 @@ bool IsPointerOverUi(const Vec2& p) {
 }
 void PointerDown(int pointerId, const Vec2& p) {
     UiSystem::Get().PointerDown(pointerId, p);
+}
+void PointerMove(int pointerId, const Vec2& p) {
+    UiSystem::Get().PointerMove(pointerId, p);
 }
 void PointerUp(int pointerId, const Vec2& p) {
     UiSystem::Get().PointerUp(pointerId, p);

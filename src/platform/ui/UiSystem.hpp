@@ -75,7 +75,10 @@ public:
 
     // A pointer (finger) pressed, released or lost. A release over the interactable button
     // that the same pointer pressed clicks it.
+    // A press goes to the nearest Button or PointerTarget widget above the hit graphic; a
+    // widget hears the pointer's moves and its release.
     void PointerDown(int pointerId, const Vec2& screenPoint);
+    void PointerMove(int pointerId, const Vec2& screenPoint);
     void PointerUp(int pointerId, const Vec2& screenPoint);
     void PointerCancel(int pointerId);
 
@@ -131,6 +134,7 @@ private:
     struct Press {
         int pointerId;
         Ref<Button> button;
+        Ref<Component> widget;  // a PointerTarget
     };
     std::vector<Press> _presses;
 
