@@ -98,6 +98,8 @@ private:
         UiSpace space;
         bool visible;  // camera canvases: their camera is on
         bool hittable;
+        bool clipped;  // under a RectMask: drawn and hit only inside `clip`
+        UiRect clip;   // screen pixels
     };
     struct Group {
         int category;  // 0 world, 1 camera, 2 overlay
@@ -112,9 +114,11 @@ private:
         UiSpace space;
         bool visible;
         float pixelScale;
+        bool clipped;
+        UiRect clip;
     };
 
-    enum class Role : uint8_t { None, Rect, Group, Canvas, Button, Layout, Graphic };
+    enum class Role : uint8_t { None, Rect, Group, Canvas, Button, Layout, Graphic, Mask };
     // What a component is to the UI, cached by class.
     Role RoleOf(Component& c);
     void LayoutCanvas(Canvas& canvas, uint32_t sequence);
@@ -135,6 +139,7 @@ private:
         int pointerId;
         Ref<Button> button;
         Ref<Component> widget;  // a PointerTarget
+        Vec2 start;             // where the pointer went down
     };
     std::vector<Press> _presses;
 

@@ -373,3 +373,125 @@ void Dropdown::OnPointerUp(const Vec2&, bool over) {
 }
 
 }  // namespace ih
+
+IH_TYPE(ih::RectMask) {}
+IH_TYPE(ih::ScrollRect) {
+    t.Field("content", &ih::ScrollRect::content);
+    t.Field("viewport", &ih::ScrollRect::viewport);
+    t.Field("horizontal", &ih::ScrollRect::horizontal);
+    t.Field("vertical", &ih::ScrollRect::vertical);
+    t.Field("inertia", &ih::ScrollRect::inertia);
+    t.Field("decelerationRate", &ih::ScrollRect::decelerationRate);
+}
+
+namespace ih {
+
+// --- scroll view ---------------------------------------------------------------------------
+
+void ScrollRect::Range(Vec2& lo, Vec2& hi) const {
+    lo = hi = Vec2(0.0f);
+    RectTransform* c = content.Get();
+    RectTransform* parent = c ? c->ParentRect() : nullptr;
+    if (!parent) return;
+    // Where the content is now, from its anchored position (the layout may not have run).
+    Vec2 at;
+    UiRect rect;
+    ComputeRectLayout(*c, parent->rect(), at, rect);
+    const float left = at.x + rect.x, right = left + rect.width;
+    const float bottom = at.y + rect.y, top = bottom + rect.height;
+    const RectTransform* view = viewport.Get() ? viewport.Get() : parent;
+    const UiRect v = view->rect();
+    // Content larger than the view may move until its edges meet the view's; smaller
+    // content sits at the view's top left.
+    if (rect.width > v.width) {
+        lo.x = v.x + v.width - right;
+        hi.x = v.x - left;
+    } else {
+        lo.x = hi.x = v.x - left;
+    }
+    if (rect.height > v.height) {
+        lo.y = v.y + v.height - top;
+        hi.y = v.y - bottom;
+    } else {
+        lo.y = hi.y = v.y + v.height - top;
+    }
+}
+
+void ScrollRect::Clamp() {
+    RectTransform* c = content.Get();
+    if (!c) return;
+    Vec2 lo, hi;
+    Range(lo, hi);
+    for (int axis = 0; axis < 2; ++axis) {
+        const float shift = std::clamp(0.0f, lo[axis], hi[axis]);
+        if (shift != 0) {
+            c->anchoredPosition[axis] += shift;
+            _velocity[axis] = 0;
+        }
+    }
+}
+
+Vec2 ScrollRect::NormalizedPosition() const {
+    Vec2 lo, hi, out(0.0f);
+    Range(lo, hi);
+    for (int axis = 0; axis < 2; ++axis)
+        if (hi[axis] > lo[axis])
+            out[axis] = std::clamp(hi[axis] / (hi[axis] - lo[axis]), 0.0f, 1.0f);
+    return out;
+}
+
+void ScrollRect::SetNormalizedPosition(Vec2 position) {
+    RectTransform* c = content.Get();
+    if (!c) return;
+    Vec2 lo, hi;
+    Range(lo, hi);
+    for (int axis = 0; axis < 2; ++axis)
+        c->anchoredPosition[axis] +=
+            hi[axis] - std::clamp(position[axis], 0.0f, 1.0f) * (hi[axis] - lo[axis]);
+    _velocity = Vec2(0.0f);
+}
+
+Vec2 ScrollRect::ToLocal(const Vec2& screenDelta) const {
+    RectTransform* c = content.Get();
+    const Transform* parent = c ? c->GetTransform().Parent() : nullptr;
+    if (!parent) return screenDelta;
+    const Vec4 d = glm::inverse(parent->LocalToWorld()) * Vec4(screenDelta, 0, 0);
+    return {d.x, d.y};
+}
+
+bool ScrollRect::OnPointerDown(const Vec2& p) {
+    if (!content.Get()) return false;
+    _dragging = true;
+    _last = p;
+    _velocity = Vec2(0.0f);
+    return true;
+}
+
+void ScrollRect::OnPointerDrag(const Vec2& p) {
+    RectTransform* c = content.Get();
+    if (!_dragging || !c) return;
+    Vec2 delta = ToLocal(p - _last);
+    _last = p;
+    if (!horizontal) delta.x = 0;
+    if (!vertical) delta.y = 0;
+    c->anchoredPosition += delta;
+    const float dt = Engine::Current().GetTime().unscaledDeltaTime;
+    if (dt > 0) _velocity = glm::mix(_velocity, delta / dt, 0.8f);
+    Clamp();
+}
+
+void ScrollRect::LateUpdate() {
+    RectTransform* c = content.Get();
+    if (!c || _dragging) return;
+    const float dt = Engine::Current().GetTime().unscaledDeltaTime;
+    if (!inertia || dt <= 0 || glm::length(_velocity) < 1.0f) {
+        _velocity = Vec2(0.0f);
+        Clamp();
+        return;
+    }
+    c->anchoredPosition += _velocity * dt;
+    _velocity *= std::pow(std::clamp(decelerationRate, 0.0f, 1.0f), dt);
+    Clamp();
+}
+
+}  // namespace ih

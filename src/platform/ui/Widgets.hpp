@@ -20,6 +20,9 @@ public:
     virtual ~PointerTarget() = default;
     // False: not now (not interactable); the press goes nowhere.
     virtual bool OnPointerDown(const Vec2& screenPoint) = 0;
+    // Whether a press on a button or widget under it that turns into a drag is handed to
+    // this one (scroll views).
+    virtual bool TakesDragsFromChildren() const { return false; }
     virtual void OnPointerDrag(const Vec2& /*screenPoint*/) {}
     // `over`: released over this widget (a tap or a drag that came back).
     virtual void OnPointerUp(const Vec2& /*screenPoint*/, bool /*over*/) {}
@@ -164,6 +167,53 @@ private:
     std::vector<Ref<Button>> _items;
     std::vector<Subscription> _clicks;
     bool _expanded = false;
+};
+
+// Children of this rectangle are drawn and hit only inside it (screen-space canvases;
+// world-space canvases are not cut). Axis-aligned quads are cut exactly, rotated ones are
+// kept whole when they touch it.
+class RectMask : public Component {
+    IH_CLASS(RectMask, Component)
+};
+
+// A view that drags its `content` inside `viewport` (its own rectangle when unset): a drag
+// that starts on it, or on a button inside it once the finger has moved DRAG_THRESHOLD,
+// moves the content; clamped so the content never leaves the view, with inertia after the
+// release.
+class ScrollRect : public Component, public PointerTarget {
+    IH_CLASS(ScrollRect, Component)
+
+    static constexpr float DRAG_THRESHOLD = 0.1f;  // inches of finger travel
+
+    Ref<RectTransform> content;
+    Ref<RectTransform> viewport;
+    bool horizontal = false;
+    bool vertical = true;
+    bool inertia = true;
+    float decelerationRate = 0.135f;  // velocity kept per second
+
+    // 0 … 1 per axis: (0, 0) the content's lower-left corner in view, (0, 1) its top.
+    Vec2 NormalizedPosition() const;
+    void SetNormalizedPosition(Vec2 position);
+    Vec2 Velocity() const { return _velocity; }
+    bool Dragging() const { return _dragging; }
+
+    bool OnPointerDown(const Vec2& p) override;
+    void OnPointerDrag(const Vec2& p) override;
+    void OnPointerUp(const Vec2&, bool) override { _dragging = false; }
+    void OnPointerCancel() override { _dragging = false; }
+    bool TakesDragsFromChildren() const override { return true; }
+    void LateUpdate() override;
+
+private:
+    // Canvas units per screen pixel, from the content's parent.
+    Vec2 ToLocal(const Vec2& screenDelta) const;
+    // How far the content may move (anchored position range per axis).
+    void Range(Vec2& lo, Vec2& hi) const;
+    void Clamp();
+    Vec2 _last{0.0f};
+    Vec2 _velocity{0.0f};
+    bool _dragging = false;
 };
 
 }  // namespace ih

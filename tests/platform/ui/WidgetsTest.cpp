@@ -5,6 +5,7 @@
 #include "platform/input/Input.hpp"
 #include "platform/ui/Layout.hpp"
 #include "platform/ui/Ui.hpp"
+#include "platform/ui/UiBatch.hpp"
 #include "platform/ui/UiTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -201,6 +202,103 @@ TEST_F(WidgetsTest, DropdownListsItsOptionsAndATapChoosesOne) {
     EXPECT_EQ(caption->GetComponent<Text>()->text, "HORSE");
     EXPECT_FALSE(dropdown.IsExpanded());
     EXPECT_FALSE(list->ActiveSelf());
+}
+
+}  // namespace
+}  // namespace ih::test
+
+namespace ih::test {
+namespace {
+
+// A 400 × 400 view in the middle of the screen (x 340–740, y 760–1160) over a column of
+// ten 400 × 100 buttons: the content is 1000 high and starts with its top in view.
+class ScrollTest : public WidgetsTest {
+protected:
+    void SetUp() override {
+        WidgetsTest::SetUp();
+        Image& back = MakeImage(canvas, "View", At({0.5f, 0.5f}, {400, 400}));
+        view = &back.Owner();
+        view->AddComponent<RectMask>();
+        scroll = &view->AddComponent<ScrollRect>();
+        SceneObject* content =
+            MakeRect(view, "Content", RectSpec{{0, 1}, {1, 1}, {0.5f, 1}, {0, 1000}, {0, 0}});
+        scroll->content = Ref<RectTransform>(content->GetComponent<RectTransform>());
+        for (int i = 0; i < 10; ++i) {
+            Image& row = MakeImage(content, "Row" + std::to_string(i),
+                                   RectSpec{{0, 1}, {1, 1}, {0.5f, 1}, {0, 100}, {0, -100.0f * i}});
+            auto& button = row.Owner().AddComponent<Button>();
+            clicks.push_back(0);
+            subs.push_back(button.onClick.Subscribe([this, i] { ++clicks[size_t(i)]; }));
+        }
+        Ui().Layout();
+    }
+    RectTransform& Content() { return *scroll->content.Get(); }
+
+    SceneObject* view = nullptr;
+    ScrollRect* scroll = nullptr;
+    std::vector<int> clicks;
+    std::vector<Subscription> subs;
+};
+
+TEST_F(ScrollTest, RowsOutsideTheMaskAreNeitherDrawnWholeNorHit) {
+    // Row 3 (y 760–860 on screen) is the last in view; row 4 lies below the mask.
+    EXPECT_EQ(Ui::ObjectUnder({540, 810})->Name(), "Row3");
+    EXPECT_EQ(Ui::ObjectUnder({540, 700}), nullptr);  // row 4, cut away
+    UiBatchList batches;
+    Ui().BuildBatches(batches);
+    float lowest = 1e9f, highest = -1e9f;
+    for (const UiVertex& v : batches.vertices) {
+        lowest = std::min(lowest, v.position.y);
+        highest = std::max(highest, v.position.y);
+    }
+    EXPECT_GE(lowest, 760.0f - 1e-3f);
+    EXPECT_LE(highest, 1160.0f + 1e-3f);
+    // The view and its four visible rows: the six below are not drawn at all.
+    EXPECT_EQ(batches.QuadCount(), 5u);
+}
+
+TEST_F(ScrollTest, ADragFromAButtonScrollsTheViewAndStaysWithinTheContent) {
+    EXPECT_NEAR(scroll->NormalizedPosition().y, 1, 1e-4);  // top in view
+    // Pressed on row 1, dragged up 200 px: the view takes the finger, the row is not clicked.
+    Ui::PointerDown(0, {540, 1010});
+    Ui::PointerMove(0, {540, 1110});
+    Ui::PointerMove(0, {540, 1210});
+    Ui::PointerUp(0, {540, 1210});
+    EXPECT_EQ(clicks[1], 0);
+    EXPECT_NEAR(Content().anchoredPosition.y, 200, 1e-3);
+    Ui().Layout();
+    EXPECT_EQ(Ui::ObjectUnder({540, 810})->Name(), "Row5");
+
+    // Far past the end: held with the content's bottom on the view's bottom.
+    Ui::PointerDown(0, {540, 900});
+    Ui::PointerMove(0, {540, 1000});
+    Ui::PointerMove(0, {540, 3000});
+    Ui::PointerUp(0, {540, 3000});
+    EXPECT_NEAR(Content().anchoredPosition.y, 600, 1e-3);
+    EXPECT_NEAR(scroll->NormalizedPosition().y, 0, 1e-4);
+
+    scroll->SetNormalizedPosition({0, 0.5f});
+    EXPECT_NEAR(Content().anchoredPosition.y, 300, 1e-3);
+    // A tap still clicks.
+    Ui().Layout();
+    Tap({540, 810});
+    EXPECT_EQ(clicks[6], 1);
+}
+
+TEST_F(ScrollTest, ReleasedWhileMovingItGlidesToAStopInsideTheContent) {
+    Ui::PointerDown(0, {540, 900});
+    Step();
+    Ui::PointerMove(0, {540, 960});
+    Step();
+    Ui::PointerMove(0, {540, 1020});
+    Ui::PointerUp(0, {540, 1020});
+    const float released = Content().anchoredPosition.y;
+    EXPECT_GT(scroll->Velocity().y, 0);
+    Step(10);
+    EXPECT_GT(Content().anchoredPosition.y, released);
+    Step(600);
+    EXPECT_EQ(scroll->Velocity().y, 0);
+    EXPECT_LE(Content().anchoredPosition.y, 600 + 1e-3f);
 }
 
 }  // namespace
