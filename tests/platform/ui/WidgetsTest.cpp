@@ -303,3 +303,40 @@ TEST_F(ScrollTest, ReleasedWhileMovingItGlidesToAStopInsideTheContent) {
 
 }  // namespace
 }  // namespace ih::test
+
+namespace ih::test {
+namespace {
+
+TEST(SpritePixelTest, ReadsThePixelUnderAPointOfTheSprite) {
+    UiAtlas atlas;
+    SpriteAtlas sprites;
+    // A 2 × 2 image, rows from the top: red, green / blue, white.
+    const uint8_t rgba[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128};
+    // Something packed first, so the sprite does not sit at the page's origin.
+    const uint8_t grey[4 * 9] = {};
+    ASSERT_TRUE(sprites.Add("first", 3, 3, grey, atlas));
+    ASSERT_TRUE(sprites.Add("palette", 2, 2, rgba, atlas));
+    const SpriteInfo& palette = *sprites.Find("palette");
+    struct Case {
+        Vec2 at;
+        Color expected;
+    };
+    const std::vector<Case> cases = {
+        {{0.1f, 0.9f}, {1, 0, 0, 1}},  // upper left
+        {{0.9f, 0.9f}, {0, 1, 0, 1}},  // upper right
+        {{0.1f, 0.1f}, {0, 0, 1, 1}},  // lower left
+        {{0.9f, 0.1f}, {1, 1, 1, 128 / 255.0f}},
+        {{-3, 7}, {1, 0, 0, 1}},  // held to the image
+        {{1.0f, 0.0f}, {1, 1, 1, 128 / 255.0f}},
+    };
+    for (const Case& c : cases) {
+        const Color got = SpriteAtlas::Pixel(atlas, palette, c.at);
+        EXPECT_NEAR(got.r, c.expected.r, 1e-3) << c.at.x << "," << c.at.y;
+        EXPECT_NEAR(got.g, c.expected.g, 1e-3);
+        EXPECT_NEAR(got.b, c.expected.b, 1e-3);
+        EXPECT_NEAR(got.a, c.expected.a, 1e-3);
+    }
+}
+
+}  // namespace
+}  // namespace ih::test
