@@ -96,10 +96,12 @@ struct FullScreenAd {
 class AdsClientState final : public EngineService {
 public:
     AdsClientState() {
-        if (auto* s = dynamic_cast<AdNetworkSettings*>(
-                Assets::SettingsUntyped(AD_NETWORK_SETTINGS, false))) {
+        SettingsAsset* asset = Assets::SettingsUntyped(AD_NETWORK_SETTINGS, false);
+        if (auto* s = dynamic_cast<AdNetworkSettings*>(asset))
             settings = *s;
-        }
+        else if (asset)
+            Log::Warning(std::string("Settings asset ") + AD_NETWORK_SETTINGS +
+                         " is not an AdNetworkSettings; both kinds of advert are available");
         closeDelay = SaneDelay(settings.interstitialCloseDelay, 2, "interstitialCloseDelay");
         rewardedDuration = SaneDelay(settings.rewardedDuration, 5, "rewardedDuration");
         const float dpi = App::ScreenDpi() > 0 ? App::ScreenDpi() : 160.0f;
