@@ -226,7 +226,8 @@ void Player::SetInHellCom(int count) {
     _canHarvest = true;
     _weak = false;
     SetAnimBool(WEAK, false);
-    if (Menus::InGame* hud = Menus::InGame::Instance()) hud->EnterHellZone();
+    // Hiding the gauge needs no HUD made for it (the level starts before play does).
+    if (Menus::InGame* hud = Menus::InGame::Created()) hud->EnterHellZone();
     if (ih::Transform* bubble = _playerBubble.Get()) bubble->SetLocalScale(BUBBLE_SCALE_IN_HELL);
     SetCurrentSpeed(_currentSpeedBuffer);
     _inCoroutine = false;

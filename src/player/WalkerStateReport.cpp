@@ -33,7 +33,7 @@ ih::Json PlayerReport(Player& player) {
                {"bubbleLeft", nullptr},
                {"tool", nullptr}};
     if (player.InCountdown())
-        if (Menus::InGame* hud = Menus::InGame::Instance())
+        if (Menus::InGame* hud = Menus::InGame::Created())
             if (auto left = hud->CountdownLeft()) j["bubbleLeft"] = *left;
     if (auto tool = player.ShownTool())
         j["tool"] = std::string(ih::EnumTraits<Tools>::Info().FindValue(int64_t(*tool))->name);

@@ -194,13 +194,22 @@ void CurrencyInfoFeed::Start() {
             else
                 info->Refresh(now);
         });
-    if (InGame* hud = InGame::Instance()) {
-        _hudShown = hud->events.OnShowStart.Subscribe([this] { ShowWithHud(); });
-        _hudHidden = hud->events.OnHideStart.Subscribe([] {
-            if (MenuCurrencyInfo* info = MenuCurrencyInfo::Instance()) info->Hide();
-        });
-        if (hud->IsShownOrAlmost()) ShowWithHud();
-    }
+    FollowHud();
+}
+
+void CurrencyInfoFeed::Update() {
+    if (!_hudShown.Active()) FollowHud();
+}
+
+void CurrencyInfoFeed::FollowHud() {
+    // The HUD is made when play starts; the counter comes and goes with it.
+    InGame* hud = InGame::Created();
+    if (!hud || !_account) return;
+    _hudShown = hud->events.OnShowStart.Subscribe([this] { ShowWithHud(); });
+    _hudHidden = hud->events.OnHideStart.Subscribe([] {
+        if (MenuCurrencyInfo* info = MenuCurrencyInfo::Created()) info->Hide();
+    });
+    if (hud->IsShownOrAlmost()) ShowWithHud();
 }
 
 void CurrencyInfoFeed::ShowWithHud() {

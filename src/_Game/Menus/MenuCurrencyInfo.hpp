@@ -86,9 +86,11 @@ class CurrencyInfoFeed : public ih::Component {
     PallimorTools::Vault::Currency* _currency = nullptr;  // none: the main currency
 
     void Start() override;
+    void Update() override;
     void OnDestroy() override;
 
 private:
+    void FollowHud();
     void ShowWithHud();
     PallimorTools::Vault::Account* _account = nullptr;
     ih::Subscription _changed, _hudShown, _hudHidden;
