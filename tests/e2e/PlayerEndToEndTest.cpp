@@ -7,6 +7,8 @@
 #include "support/EngineFixture.hpp"
 #include "support/Program.hpp"
 
+#include <stb/stb_image.h>
+
 #include <filesystem>
 
 namespace ih::test {
@@ -119,6 +121,31 @@ TEST_F(PlayerProgram, ASavedLevelOutOfItsTableIsReadInRangeWithOneWarning) {
     EXPECT_EQ(warnings, 2) << r.result.out;
 }
 
+TEST_F(PlayerProgram, ASavedLevelOfTheWrongTypeIsReadAsAWholeLevelWithOneWarning) {
+    ASSERT_TRUE(Storage::CreateDirectories(data));
+    ASSERT_TRUE(Storage::WriteFileAtomic(
+        Storage::JoinPath(data, "PlayerSave.save"),
+        R"({"LevelToLoad":0,"SpeedLevel":"fast","AxeLevel":2.5,"RodLevel":1,"BagLevel":null})"));
+    const Run r = Headless(4, "");
+    ASSERT_EQ(r.result.exitCode, 0) << r.result.out << r.result.err;
+    EXPECT_DOUBLE_EQ(r.state["player"]["speed"].get<double>(), 5);
+    EXPECT_EQ(r.state["upgrades"]["speed"], 0);
+    EXPECT_EQ(r.state["upgrades"]["axe"], 2);
+    EXPECT_EQ(r.state["upgrades"]["rod"], 1);  // the rest of the file is kept
+    EXPECT_EQ(r.state["upgrades"]["bag"], 0);
+    std::vector<std::string> warnings;
+    for (const std::string& line : r.result.OutLines()) {
+        EXPECT_EQ(line.rfind("error: ", 0), std::string::npos) << line;
+        if (line.rfind("warning: ", 0) == 0) warnings.push_back(line);
+    }
+    ASSERT_EQ(warnings.size(), 3u) << r.result.out;
+    EXPECT_EQ(warnings[0],
+              "warning: [Save] PlayerSave BagLevel null is not a whole number: level 0 is used");
+    EXPECT_NE(warnings[1].find("SpeedLevel \"fast\""), std::string::npos) << warnings[1];
+    EXPECT_NE(warnings[2].find("AxeLevel 2.5 is not a whole number: level 2"), std::string::npos)
+        << warnings[2];
+}
+
 TEST_F(PlayerProgram, ABrokenPlayerDataAssetIsAContentErrorNamingIt) {
     namespace fs = std::filesystem;
     const std::string content = dir.File("content");
@@ -139,6 +166,65 @@ TEST_F(PlayerProgram, ABrokenPlayerDataAssetIsAContentErrorNamingIt) {
         EXPECT_NE(r.result.out.find("PlayerData"), std::string::npos) << r.result.out;
         EXPECT_NE(r.result.out.find(c.fault), std::string::npos) << r.result.out;
     }
+}
+
+// --- in a window ------------------------------------------------------------------------
+
+bool CommandExists(const std::string& name) {
+    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Pixels of a screenshot's top third (the HUD) that `match`.
+template <class F>
+int CountTop(const std::string& file, F match) {
+    int w = 0, h = 0, n = 0;
+    stbi_uc* px = stbi_load(file.c_str(), &w, &h, &n, 4);
+    EXPECT_NE(px, nullptr) << file;
+    if (!px) return -1;
+    int count = 0;
+    for (int y = 0; y < h / 3; ++y)
+        for (int x = 0; x < w; ++x) {
+            const stbi_uc* p = px + (size_t(y) * size_t(w) + size_t(x)) * 4;
+            count += match(int(p[0]), int(p[1]), int(p[2]));
+        }
+    stbi_image_free(px);
+    return count;
+}
+bool GaugeOrange(int r, int g, int b) {
+    return r > 230 && g > 80 && g < 130 && b < 60;
+}
+bool CounterGold(int r, int g, int b) {
+    return r > 200 && g > 160 && g < 215 && b < 110;
+}
+bool WeakPurple(int r, int g, int b) {
+    return r > 90 && r < 200 && g < 70 && b > 70 && b < 180;
+}
+
+TEST_F(PlayerProgram, InAWindowTheGaugeCountsUnderTheBannerThenTheWeakFeedbackShows) {
+    if (!CommandExists("xvfb-run") || !CommandExists("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed: the windowed HUD check is skipped";
+    const std::string script = dir.File("walk.json");
+    ASSERT_TRUE(
+        Storage::WriteFileAtomic(script, std::string(R"([{"t": 3.0, "tap": [270, 450]})") +
+                                             R"(, {"t": 3.5, "stick": [0, 1], "duration": 2.6}])"));
+    auto shoot = [&](const std::string& name, double at) {
+        std::filesystem::remove_all(data);
+        const std::string file = dir.File(name);
+        // The GL driver keeps allocations until exit: no leak checks in the child.
+        const ProgramResult r = RunInfernal(
+            {"--log-plain", "--data-dir", data, "--input", script, "--seconds",
+             std::to_string(at + 0.3), "--screenshot", file + "@" + std::to_string(at)},
+            120, "env ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1024x1280x24'");
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        return file;
+    };
+    const std::string counting = shoot("counting.png", 8);
+    EXPECT_GT(CountTop(counting, GaugeOrange), 3000) << "the gauge, about half full";
+    EXPECT_GT(CountTop(counting, CounterGold), 300) << "the money counter and the banner";
+    EXPECT_LT(CountTop(counting, WeakPurple), 100) << "no weak feedback yet";
+    const std::string weak = shoot("weak.png", 15.5);
+    EXPECT_LT(CountTop(weak, GaugeOrange), 500) << "the gauge is empty";
+    EXPECT_GT(CountTop(weak, WeakPurple), 5000) << "the weak feedback's edge";
 }
 
 }  // namespace
