@@ -196,8 +196,8 @@ bool GaugeOrange(int r, int g, int b) {
 bool CounterGold(int r, int g, int b) {
     return r > 200 && g > 160 && g < 215 && b < 110;
 }
-bool WeakPurple(int r, int g, int b) {
-    return r > 90 && r < 200 && g < 70 && b > 70 && b < 180;
+bool WeakPurple(int r, int g, int b) {  // the feedback's edge over the heaven floor
+    return r > 140 && r < 200 && g > 60 && g < 110 && b > 125 && b < 185 && r > g + 50;
 }
 
 TEST_F(PlayerProgram, InAWindowTheGaugeCountsUnderTheBannerThenTheWeakFeedbackShows) {
