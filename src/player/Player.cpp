@@ -6,6 +6,7 @@
 #include "input/TouchInputHandler.hpp"
 #include "persistence/SaveMaster.hpp"
 #include "platform/log/Log.hpp"
+#include "platform/math/Random.hpp"
 #include "platform/reflect/TypeBuilder.hpp"
 #include "platform/sdk/PallimorSDK.hpp"
 
@@ -51,6 +52,15 @@ IH_TYPE(HarvestAnimationEvent) {
 IH_TYPE(PlayerFeedbacks) {
     t.Field("forkHit", &PlayerFeedbacks::forkHit);
     t.Method("ForkHit", &PlayerFeedbacks::ForkHit, std::nullopt);
+}
+
+IH_TYPE(Follow) {
+    t.Field("_target", &Follow::_target);
+    t.Field("_offset", &Follow::_offset);
+}
+
+IH_TYPE(RandomAnimationStart) {
+    t.Field("_animator", &RandomAnimationStart::_animator);
 }
 
 const int Player::WEAK = ih::AnimationController::StringToHash("Weak");
@@ -358,4 +368,18 @@ void HarvestAnimationEvent::Strike() {
 void PlayerFeedbacks::ForkHit() {
     for (auto& fx : forkHit)
         if (ih::ParticleSystem* p = fx.Get()) p->Play();
+}
+
+void Follow::Update() {
+    if (const ih::Transform* target = _target.Get())
+        GetTransform().SetPosition(target->Position() + _offset);
+}
+
+void RandomAnimationStart::Start() {
+    if (!_animator) _animator = GetComponent<ih::AnimationController>();
+    ih::AnimationController* anim = _animator.Get();
+    if (!anim || !anim->HasStateMachine()) return;
+    float at = ih::Random::Range(0.0f, 1.0f);
+    if (at >= 1) at = 0;  // [0, 1): the end of a loop is its start
+    anim->Play(anim->CurrentStateHash(0), 0, at);
 }

@@ -201,4 +201,20 @@ class PlayerFeedbacks : public ih::Component {
     void ForkHit();
 };
 
+// Keeps its object at a target's position plus an offset, every frame.
+class Follow : public ih::Component {
+    IH_CLASS(Follow, ih::Component)
+    ih::Ref<ih::Transform> _target;
+    ih::Vec3 _offset{0};
+    void Update() override;
+};
+
+// Starts its animation controller's state at a random point, so that copies of one object
+// do not animate in step.
+class RandomAnimationStart : public ih::Component {
+    IH_CLASS(RandomAnimationStart, ih::Component)
+    ih::Ref<ih::AnimationController> _animator;  // the one on the object when not authored
+    void Start() override;
+};
+
 IH_ENUM(Tools, FORK, AXE, ROD, SYCTHE)

@@ -358,6 +358,37 @@ TEST_F(PlayerTest, LaterRunsReportNoProgression) {
     EXPECT_TRUE(sdk::ReadJsonLines(data->File("progression.jsonl")).empty());
 }
 
+TEST_F(PlayerTest, FollowKeepsItsOffsetFromTheTargetEveryFrame) {
+    SceneObject* target = SceneObject::Create("Target");
+    auto& follow = SceneObject::Create("Follower")->AddComponent<Follow>();
+    follow._target = &target->GetTransform();
+    follow._offset = {0, 4, -1};
+    target->GetTransform().SetPosition({3, 0, 2});
+    Frames(1);
+    EXPECT_EQ(follow.GetTransform().Position(), Vec3(3, 4, 1));
+    target->GetTransform().SetPosition({-2, 1, 0});
+    Frames(1);
+    EXPECT_EQ(follow.GetTransform().Position(), Vec3(-2, 5, -1));
+}
+
+TEST_F(PlayerTest, CopiesWithARandomAnimationStartDoNotAnimateInStep) {
+    std::vector<float> times;
+    for (int i = 0; i < 4; ++i) {
+        SceneObject* o = SceneObject::Create("Copy");
+        auto& anim = o->AddComponent<AnimationController>();
+        anim.SetStateMachine(Assets::Settings<AnimationStateMachine>("DevilAnimation"));
+        o->AddComponent<RandomAnimationStart>();
+    }
+    Frames(1);
+    for (AnimationController* a : FindObjectsOfType<AnimationController>(false)) {
+        EXPECT_EQ(a->CurrentStateHash(0), AnimationController::StringToHash("Idle"));
+        times.push_back(std::fmod(a->NormalizedTime(0), 1.0f));
+    }
+    ASSERT_EQ(times.size(), 4u);
+    std::sort(times.begin(), times.end());
+    EXPECT_GT(times.back() - times.front(), 0.05f);  // spread, not one shared phase
+}
+
 // --- dual elements -----------------------------------------------------------------------
 
 TEST_F(PlayerTest, ADualElementTurnsToHellOnceAndDoesNotAnimateInASecondZone) {
