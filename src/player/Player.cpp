@@ -109,6 +109,8 @@ void Player::Start() {
     _itemInBag.clear();
     if (auto* drawer = _draw.Get()) drawer->Link(Account());
     PallimorTools::Zarbo::Zarbo::Subscribe(this);
+    // Without the upgrade service (a test scene) the authored speed is the full speed.
+    _currentSpeedBuffer = CurrentSpeed();
     InitPlayerData();
     const UserSave* user = SaveMaster::UserSave();
     if (user && user->SessionCount == 1) {

@@ -128,6 +128,15 @@ TEST_F(PlayerTest, StatsComeFromTheTablesAtStart) {
     EXPECT_TRUE(PallimorTools::Zarbo::Zarbo::IsSubscribed(manager));
 }
 
+TEST_F(PlayerTest, WithoutTheUpgradeServiceTheAuthoredSpeedIsKept) {
+    MakeHellZone("A", {0, 1, 0}, {10, 4, 10});
+    player = &MakeDevil(OUTSIDE);
+    Frames(2);
+    MoveTo(IN_A);
+    EXPECT_EQ(player->InHellCom(), 1);
+    EXPECT_FLOAT_EQ(player->CurrentSpeed(), 5);  // the template's
+}
+
 TEST_F(PlayerTest, LeavingHellWithSpeedSixAndAFiveSecondBubbleTurnsWeakAtFour) {
     MakeWorld(&MakeData());
     MoveTo(OUTSIDE);
