@@ -12,6 +12,7 @@
 #include "input/VirtualJoystick.hpp"
 #include "platform/nav/NavMesh.hpp"
 #include "platform/physics/CharacterBody.hpp"
+#include "platform/reflect/AuthoredEvent.hpp"
 #include "player/CharacterController.hpp"
 
 #include <functional>
@@ -142,9 +143,13 @@ class SimpleAiCharacterController : public CharacterControllerBase {
     ih::Vec3 _lastTarget{0.0f};
     ih::Vec3 _currentTarget{0.0f};
 
-    // Called at every arrival.
-    std::function<void()>& OnTargetReached() { return _onTargetReached; }
-    void SetOnTargetReached(std::function<void()> f) { _onTargetReached = std::move(f); }
+    // Raised at every arrival: its authored calls, then the code callback.
+    ih::AuthoredEvent<>& OnTargetReached() { return _onTargetReached; }
+    // Replaces the code callback (the authored calls stay).
+    void SetOnTargetReached(std::function<void()> f) {
+        _onTargetReached.Clear();
+        _onTargetReached.Add(std::move(f));
+    }
     // The object's current position becomes the target.
     void UpdateTarget(const ih::SceneObject& target);
     void UpdateTarget(const ih::Vec3& target) { _currentTarget = target; }
@@ -154,7 +159,7 @@ class SimpleAiCharacterController : public CharacterControllerBase {
     void Update() override;
 
 private:
-    std::function<void()> _onTargetReached;
+    ih::AuthoredEvent<> _onTargetReached;
     ih::Subscription _reached;
 };
 

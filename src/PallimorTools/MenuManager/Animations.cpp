@@ -81,6 +81,7 @@ IH_TYPE(PallimorTools::Menus::Animations::AnimationPlayer) {
     t.Field("OverrideDelay", &AnimationPlayer::OverrideDelay);
     t.Field("Delay", &AnimationPlayer::Delay);
     t.Field("PlayOnEnable", &AnimationPlayer::PlayOnEnable);
+    t.ContentField("_endCallBack", &AnimationPlayer::_endCallBack);
 }
 IH_TYPE(PallimorTools::Menus::Animations::AnimationSequencePlayer) {
     t.Field("AnimationsToPlay", &AnimationSequencePlayer::AnimationsToPlay);

@@ -7,6 +7,7 @@
 #include "platform/assets/Assets.hpp"
 #include "platform/event/Event.hpp"
 #include "platform/math/Curve.hpp"
+#include "platform/reflect/AuthoredEvent.hpp"
 #include "platform/ui/Canvas.hpp"
 
 #include <functional>
@@ -327,12 +328,12 @@ class AnimationPlayer : public ih::Component {
     bool OverrideDelay = false;
     float Delay = 0;
     bool PlayOnEnable = true;
-    ih::Event<> _endCallBack;
+    ih::AuthoredEvent<> _endCallBack;
 
     void Play();
     void Play(AnimationSettings* newAnimation);
     void Stop();
-    ih::Event<>& OnEndCallBack() { return _endCallBack; }
+    ih::AuthoredEvent<>& OnEndCallBack() { return _endCallBack; }
 
     void OnEnable() override;
     void OnDisable() override;

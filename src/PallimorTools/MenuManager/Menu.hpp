@@ -8,6 +8,7 @@
 #pragma once
 
 #include "PallimorTools/MenuManager/MenuManager.hpp"
+#include "platform/reflect/AuthoredEvent.hpp"
 
 #include <functional>
 
@@ -29,10 +30,11 @@ class Menu : public ih::Component {
     };
 
     struct Events {
-        ih::Event<> OnShowStart;
-        ih::Event<> OnShowEnd;
-        ih::Event<> OnHideStart;
-        ih::Event<> OnHideEnd;
+        IH_RECORD(Events)
+        ih::AuthoredEvent<> OnShowStart;
+        ih::AuthoredEvent<> OnShowEnd;
+        ih::AuthoredEvent<> OnHideStart;
+        ih::AuthoredEvent<> OnHideEnd;
     };
 
     int Tags = 0;  // bit mask over the manager's tag list; −1: every tag

@@ -89,15 +89,57 @@ bool JsonReader::FailMessage(std::string message) {
     return false;
 }
 
-bool ReadFields(const TypeInfo& type, void* object, const Json& in, JsonReader& r) {
+static bool UnknownKey(JsonReader& r, const std::string& key) {
+    return r.FailMessage("unknown key \"" + key + "\"");
+}
+
+bool ReadFields(const TypeInfo& type, void* object, const Json& in, JsonReader& r,
+                std::initializer_list<std::string_view> ownKeys) {
     if (!in.is_object()) return r.Fail("an object", in);
     for (auto it = in.begin(); it != in.end(); ++it) {
         const FieldInfo* f = type.FindField(it.key());
-        if (!f) continue;  // unknown keys are ignored, as older and newer files need
+        if (!f) {
+            // Older and newer save files carry keys this version does not know.
+            if (!r.strict) continue;
+            bool own = false;
+            for (std::string_view k : ownKeys)
+                own = own || k == it.key();
+            if (own) continue;
+            return UnknownKey(r, it.key());
+        }
         JsonPathKey p(r, it.key());
         if (!f->codec->read(f->Address(object), it.value(), r)) return false;
     }
     return true;
+}
+
+bool CheckKeys(const Json& in, JsonReader& r, std::initializer_list<std::string_view> known) {
+    if (!r.strict || !in.is_object()) return true;
+    for (auto it = in.begin(); it != in.end(); ++it) {
+        bool found = false;
+        for (std::string_view k : known)
+            found = found || k == it.key();
+        if (!found) return UnknownKey(r, it.key());
+    }
+    return true;
+}
+
+const char* CallArgKindName(CallArgKind kind) {
+    switch (kind) {
+        case CallArgKind::None:
+            return "none";
+        case CallArgKind::Bool:
+            return "bool";
+        case CallArgKind::Int:
+            return "int";
+        case CallArgKind::Float:
+            return "float";
+        case CallArgKind::String:
+            return "string";
+        case CallArgKind::Object:
+            return "object";
+    }
+    return "none";
 }
 
 void WriteFields(const TypeInfo& type, const void* object, Json& out, JsonWriter& w) {
@@ -172,6 +214,7 @@ bool ReadColor(const Json& in, Color& c, JsonReader& r) {
         return true;
     }
     if (in.is_object()) {
+        if (!CheckKeys(in, r, {"r", "g", "b", "a"})) return false;
         float v[4] = {c.r, c.g, c.b, c.a};
         const char* keys[] = {"r", "g", "b", "a"};
         for (int i = 0; i < 4; ++i) {

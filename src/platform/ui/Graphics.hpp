@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/event/Event.hpp"
+#include "platform/reflect/AuthoredEvent.hpp"
 #include "platform/ui/Canvas.hpp"
 #include "platform/ui/RichTextParser.hpp"
 
@@ -144,7 +145,7 @@ class Button : public Component {
     Color pressedColor = Color(0.78f, 0.78f, 0.78f, 1);
     Color disabledColor = Color(0.78f, 0.78f, 0.78f, 0.5f);
 
-    Event<> onClick;
+    AuthoredEvent<> onClick;  // content: "onClick": [{"target": "#id", "method": "Name"}]
 
     // Its own flag and every UI group above it.
     bool IsInteractable() const;
