@@ -49,6 +49,12 @@ bool FindReceiver(EngineObject& target, std::string_view method, EngineObject*& 
     receiver = nullptr;
     info = nullptr;
     std::string names;
+    const TypeInfo* uncallable = nullptr;  // describes the method, with arguments content lacks
+    auto note = [&](const EngineObject& o) {
+        const MethodInfo* m = o.GetType().FindMethod(method);
+        if (m && !m->callable && !uncallable) uncallable = &o.GetType();
+    };
+    note(target);
     if (const MethodInfo* m = callable(target)) {
         receiver = &target;
         info = m;
@@ -59,6 +65,7 @@ bool FindReceiver(EngineObject& target, std::string_view method, EngineObject*& 
         for (auto& c : so->Components()) {
             if (c->IsDestroyPending()) continue;
             AddCallableNames(c->GetType(), names);
+            note(*c);
             const MethodInfo* m = callable(*c);
             if (!m) continue;
             if (receiver) {
@@ -72,9 +79,9 @@ bool FindReceiver(EngineObject& target, std::string_view method, EngineObject*& 
         }
         if (receiver) return true;
     }
-    if (const MethodInfo* m = target.GetType().FindMethod(method); m && !m->callable) {
-        error = "method \"" + std::string(method) + "\" of " + Described(target) +
-                " takes arguments content cannot give";
+    if (uncallable) {
+        error = "method \"" + std::string(method) + "\" of " + uncallable->name + " on " +
+                Described(target) + " takes arguments content cannot give";
         return false;
     }
     if (!names.empty()) names.pop_back();
