@@ -123,6 +123,7 @@ private:
 // Base of components the framework creates before the first scene loads.
 class SingletonAutoInitialize : public ih::Component {
     IH_ABSTRACT_CLASS(SingletonAutoInitialize, ih::Component)
+public:
     static constexpr int EXECUTION_ORDER = -1100;
 
 protected:
@@ -146,6 +147,7 @@ void CreateAutoInitializedSingletons();
 // scene. Register a class with IH_SETTINGS_SINGLETON(Class, "ResourceName").
 class SingletonSettingsAsset : public ih::SettingsAsset {
     IH_ABSTRACT_CLASS(SingletonSettingsAsset, ih::SettingsAsset)
+public:
     static constexpr const char* RESOURCES_FOLDER = "_Game/Resources/";
     virtual void Initialize() = 0;
 };

@@ -15,6 +15,7 @@ namespace PallimorFramework {
 class AppStarter : public ih::Component {
     IH_CLASS(AppStarter, ih::Component)
 
+public:
     struct PlayerContextInfo {
         bool IsEditor = false;        // running inside an authoring environment
         bool FromStartScene = false;  // set at start-up: the game always starts from scene 0

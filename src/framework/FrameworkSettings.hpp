@@ -21,6 +21,7 @@ public:
 class SceneSettings : public ih::SettingsAsset {
     IH_CLASS(SceneSettings, ih::SettingsAsset)
 
+public:
     PallimorTools::LoaderManager::SceneData* dataScene = nullptr;  // read by nothing
 
     PallimorTools::LoaderManager::SceneData* DataScene() const { return dataScene; }
@@ -35,6 +36,7 @@ private:
 class AnalyticsSettings : public ih::SettingsAsset {
     IH_CLASS(AnalyticsSettings, ih::SettingsAsset)
 
+public:
     bool LogEventsSentInEditor() const { return _logEventsSentInEditor; }
     bool SendFpsEvents() const { return _sendFpsEvents; }
 
@@ -48,6 +50,7 @@ class FrameworkSettings
     IH_CLASS(FrameworkSettings,
              PallimorTools::Core::DesignPatterns::SingletonSettingsAssetOf<FrameworkSettings>)
 
+public:
     static constexpr const char* RESOURCE_NAME = "PallimorFrameworkSettings";
 
     TargetFramerate targetFramerate = TargetFramerate::Fps60;

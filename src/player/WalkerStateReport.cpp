@@ -10,7 +10,7 @@ using PallimorTools::CharacterController::Scripts::Runtime::Controllers::SimpleC
 ih::Json WalkerReport() {
     SimpleCharacterController* walker = nullptr;
     for (SimpleCharacterController* c : ih::FindObjectsOfType<SimpleCharacterController>(false))
-        if (c->_joystick) {
+        if (c->Joystick()) {
             walker = c;
             break;
         }

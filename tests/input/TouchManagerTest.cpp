@@ -547,6 +547,7 @@ TEST_F(TouchManagerTest, CursorModeLocksOnlyWhenEnabled) {
 
 class TouchProbe : public BaseTouchInput {
     IH_CLASS(TouchProbe, BaseTouchInput)
+public:
     std::vector<std::string> seen;
     void OnDown(const FingerTouch&) override { seen.push_back("down"); }
     void OnHeld(const FingerTouch&) override { seen.push_back("held"); }

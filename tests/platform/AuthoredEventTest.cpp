@@ -16,6 +16,7 @@ namespace {
 class EventProbe : public Component {
     IH_CLASS(EventProbe, Component)
 
+public:
     std::vector<std::string> calls;  // what was called, in order, with its argument
 
     AuthoredEvent<> onPing;

@@ -10,11 +10,13 @@ namespace {
 
 class StrictSettings : public SettingsAsset {
     IH_CLASS(StrictSettings, SettingsAsset)
+public:
     float speed = 1;
 };
 
 class StrictProbe : public Component {
     IH_CLASS(StrictProbe, Component)
+public:
     int amount = 0;
     Vec2 offset{0, 0};
     StrictSettings* settings = nullptr;

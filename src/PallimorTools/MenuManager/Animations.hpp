@@ -41,6 +41,8 @@ struct AnimationPose {
 class AnimationSettings : public ih::SettingsAsset {
     IH_ABSTRACT_CLASS(AnimationSettings, ih::SettingsAsset)
 
+protected:
+    friend class AnimationInstance;  // runs the settings
     float _duration = 1;
     float _delay = 0;  // before each run, real time
     ih::AnimationCurve _curve = ih::AnimationCurve::EaseInOut(0, 0, 1, 1);
@@ -51,6 +53,7 @@ class AnimationSettings : public ih::SettingsAsset {
     float _fadeDuration = 1;
     AnimationDirection _fadeDirection = AnimationDirection::In;
 
+public:
     AnimationPlayBackType PlayBackType() const { return _playBackType; }
     float Duration() const { return _duration; }
     bool Fade() const { return _fade; }
@@ -72,6 +75,7 @@ class AnimationSettings : public ih::SettingsAsset {
 
 class FadeSettings : public AnimationSettings {
     IH_CLASS(FadeSettings, AnimationSettings)
+public:
     FadeSettings() { _fade = true; }
     void UpdateCallback(AnimationInstance&, float) override {}
     std::shared_ptr<AnimationInstance> CreateInstance(AnimationService& caster,
@@ -82,6 +86,8 @@ class BounceSettings : public AnimationSettings {
     IH_CLASS(BounceSettings, AnimationSettings)
     float _amount = 0.1f;
     BounceDirection _direction = BounceDirection::Uniform;
+
+public:
     void UpdateCallback(AnimationInstance& instance, float ratio) override;
     std::shared_ptr<AnimationInstance> CreateInstance(AnimationService& caster,
                                                       ih::RectTransform& rt) override;
@@ -93,6 +99,8 @@ class ScaleSettings : public AnimationSettings {
     float _from = 0;
     bool _useInitialScaleTo = false;
     float _to = 1;
+
+public:
     void UpdateCallback(AnimationInstance& instance, float ratio) override;
     std::shared_ptr<AnimationInstance> CreateInstance(AnimationService& caster,
                                                       ih::RectTransform& rt) override;
@@ -128,6 +136,7 @@ struct ScaleFields {
 
 class SlideSettings : public AnimationSettings, public SlideFields {
     IH_CLASS(SlideSettings, AnimationSettings)
+public:
     void UpdateCallback(AnimationInstance& instance, float ratio) override;
     std::shared_ptr<AnimationInstance> CreateInstance(AnimationService& caster,
                                                       ih::RectTransform& rt) override;
@@ -135,6 +144,7 @@ class SlideSettings : public AnimationSettings, public SlideFields {
 
 class SlideScaleSettings : public AnimationSettings, public SlideFields, public ScaleFields {
     IH_CLASS(SlideScaleSettings, AnimationSettings)
+public:
     void UpdateCallback(AnimationInstance& instance, float ratio) override;
     std::shared_ptr<AnimationInstance> CreateInstance(AnimationService& caster,
                                                       ih::RectTransform& rt) override;
@@ -142,6 +152,7 @@ class SlideScaleSettings : public AnimationSettings, public SlideFields, public 
 
 class SpinSettings : public AnimationSettings, public SpinFields {
     IH_CLASS(SpinSettings, AnimationSettings)
+public:
     void UpdateCallback(AnimationInstance& instance, float ratio) override;
     std::shared_ptr<AnimationInstance> CreateInstance(AnimationService& caster,
                                                       ih::RectTransform& rt) override;
@@ -149,6 +160,7 @@ class SpinSettings : public AnimationSettings, public SpinFields {
 
 class SpinScaleSettings : public AnimationSettings, public SpinFields, public ScaleFields {
     IH_CLASS(SpinScaleSettings, AnimationSettings)
+public:
     void UpdateCallback(AnimationInstance& instance, float ratio) override;
     std::shared_ptr<AnimationInstance> CreateInstance(AnimationService& caster,
                                                       ih::RectTransform& rt) override;
@@ -156,6 +168,7 @@ class SpinScaleSettings : public AnimationSettings, public SpinFields, public Sc
 
 class SlideSpinSettings : public AnimationSettings, public SlideFields, public SpinFields {
     IH_CLASS(SlideSpinSettings, AnimationSettings)
+public:
     void UpdateCallback(AnimationInstance& instance, float ratio) override;
     std::shared_ptr<AnimationInstance> CreateInstance(AnimationService& caster,
                                                       ih::RectTransform& rt) override;
@@ -166,6 +179,7 @@ class SlideSpinScaleSettings : public AnimationSettings,
                                public SpinFields,
                                public ScaleFields {
     IH_CLASS(SlideSpinScaleSettings, AnimationSettings)
+public:
     void UpdateCallback(AnimationInstance& instance, float ratio) override;
     std::shared_ptr<AnimationInstance> CreateInstance(AnimationService& caster,
                                                       ih::RectTransform& rt) override;
@@ -247,6 +261,7 @@ private:
 class AnimationService : public ih::Component {
     IH_CLASS(AnimationService, ih::Component)
 
+public:
     static constexpr const char* INSTANCE_NAME = "[Animation Service]";
     static constexpr float VISIBLE = 1;
     static constexpr float INVISIBLE = 0;
@@ -324,12 +339,16 @@ void PlayAnimationDispatch(const std::vector<ih::RectTransform*>& rts,
 class AnimationPlayer : public ih::Component {
     IH_CLASS(AnimationPlayer, ih::Component)
 
+public:
     AnimationSettings* AnimationToPlay = nullptr;
     bool OverrideDelay = false;
     float Delay = 0;
     bool PlayOnEnable = true;
+
+private:
     ih::AuthoredEvent<> _endCallBack;
 
+public:
     void Play();
     void Play(AnimationSettings* newAnimation);
     void Stop();
@@ -346,6 +365,7 @@ private:
 class AnimationSequencePlayer : public ih::Component {
     IH_CLASS(AnimationSequencePlayer, ih::Component)
 
+public:
     std::vector<AnimationSettings*> AnimationsToPlay;
     bool PlayOnEnable = true;
 
@@ -362,6 +382,7 @@ private:
 
 struct DispatchMember {
     IH_RECORD(DispatchMember)
+public:
     ih::Ref<ih::RectTransform> Target;
     AnimationSettings* Setting = nullptr;
     bool OverrideDelay = false;
@@ -371,6 +392,7 @@ struct DispatchMember {
 class AnimationDispatcher : public ih::Component {
     IH_CLASS(AnimationDispatcher, ih::Component)
 
+public:
     std::vector<DispatchMember> Dispatch;
     bool PlayOnEnable = true;
 
@@ -384,12 +406,16 @@ class AnimationDispatcher : public ih::Component {
 class AutoRotator : public ih::Component {
     IH_CLASS(AutoRotator, ih::Component)
 
+public:
     enum class Modes { FixedTime = 0, Time = 1, UnscaledTime = 2 };
 
+private:
     Modes _mode = Modes::FixedTime;
     ih::Vec3 _axis{0, 0, 1};
     float _angularSpeed = 60;  // degrees per second
     bool _invert = false;
+
+public:
     bool IsRotating = false;
 
     void Play();

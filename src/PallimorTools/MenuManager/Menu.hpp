@@ -17,10 +17,12 @@ namespace PallimorTools::Menus {
 class Menu : public ih::Component {
     IH_CLASS(Menu, ih::Component)
 
+public:
     enum class States { NotInit = 0, Hidden = 1, Hide = 2, Shown = 3, Show = 4 };
 
     struct Basics {
         IH_RECORD(Basics)
+    public:
         MenuManager::EMenuInstanceMode InstanceMode = MenuManager::EMenuInstanceMode::Persistent;
         Transitions::Transition* TransitionIn = nullptr;   // none: the manager's default
         Transitions::Transition* TransitionOut = nullptr;  // none: the manager's default
@@ -31,6 +33,7 @@ class Menu : public ih::Component {
 
     struct Events {
         IH_RECORD(Events)
+    public:
         ih::AuthoredEvent<> OnShowStart;
         ih::AuthoredEvent<> OnShowEnd;
         ih::AuthoredEvent<> OnHideStart;

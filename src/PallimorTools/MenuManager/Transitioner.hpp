@@ -25,6 +25,7 @@ class UiFader : public ih::Component {
     float _closeDuration = 0.5f;     // real seconds
     float _openDuration = 0.5f;
 
+public:
     // Copies the transitioner's look: the background colour and both durations.
     void Setup(const ih::Color& color, float closeDuration, float openDuration);
     // Activates the object, stops the running fade, alpha 1.
@@ -59,6 +60,7 @@ class UiSizeAnimator : public ih::Component {
     float _closeDuration = 0.5f;      // real seconds
     float _openDuration = 0.5f;
 
+public:
     // Copies the transitioner's look: the sprite, the background colour and both durations.
     void Setup(const std::string& sprite, const ih::Color& color, float closeDuration,
                float openDuration);
@@ -87,6 +89,7 @@ private:
 class FullScreenUi : public ih::Component {
     IH_CLASS(FullScreenUi, ih::Component)
 
+public:
     void LateUpdate() override;
 
 private:
@@ -97,10 +100,12 @@ private:
 class Transitioner : public ih::Component {
     IH_CLASS(Transitioner, ih::Component)
 
+public:
     enum class EMode { ColorFade = 0, SpriteMask = 1 };
 
     static constexpr float INIT_DELAY = 0.5f;  // game seconds before the opening at start
 
+private:
     EMode _mode = EMode::ColorFade;
     bool _startClosed = true;
     bool _autoOpenAtStart = true;  // only with _startClosed
@@ -112,6 +117,7 @@ class Transitioner : public ih::Component {
     float _openDuration = 0.5f;
     ih::AnimationCurve _openCurve;
 
+public:
     // Raised every time covering / uncovering completes.
     ih::Event<> OnClosed;
     ih::Event<> OnOpened;

@@ -12,6 +12,7 @@ class TestMenu : public GameMenu<TestMenu> {
 
     ih::Ref<PallimorTools::Menus::Utils::MenuButton> _reloadButton;
 
+public:
     // Starts the reload chain (replacing a running one) and hides this menu.
     void OnReload();
 

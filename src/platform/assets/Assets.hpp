@@ -29,6 +29,7 @@ namespace ih {
 class SettingsAsset : public Reflectable {
     IH_ABSTRACT_CLASS(SettingsAsset, Reflectable)
 
+public:
     const std::string& ResourceName() const { return _resourceName; }
     // After the fields are read from the file.
     virtual void OnLoaded() {}

@@ -189,8 +189,10 @@ inline const void* MostDerived(const Reflectable* r) {
 
 }  // namespace ih
 
-// StaticType, GetType and Super are public; Describe is private, and the type builder
-// (TypeAccess, TypeBuilder) is a friend, so what a description names may be private.
+// StaticType, GetType and Super are public; Describe is private and the type builder
+// (TypeAccess, TypeBuilder) a friend, so a description may name private fields. The
+// macro ends private, as a class body begins: what follows has the access it is
+// declared with, and `_private` fields are private.
 #define IH_CLASS(Self, Base)                          \
 public:                                               \
     using Super = Base;                               \
@@ -205,7 +207,7 @@ private:                                              \
     friend class ::ih::TypeBuilder;                   \
     static void Describe(::ih::TypeBuilder<Self>& t); \
                                                       \
-public:
+private:
 
 #define IH_RECORD(Self)                               \
 public:                                               \
@@ -217,7 +219,7 @@ private:                                              \
     friend class ::ih::TypeBuilder;                   \
     static void Describe(::ih::TypeBuilder<Self>& t); \
                                                       \
-public:
+private:
 
 // Abstract polymorphic base with a description but no factory.
 #define IH_ABSTRACT_CLASS(Self, Base) IH_CLASS(Self, Base)

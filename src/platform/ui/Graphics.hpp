@@ -21,6 +21,7 @@ struct RasterGlyph;
 class Graphic : public Component {
     IH_ABSTRACT_CLASS(Graphic, Component)
 
+public:
     Color color = Color::White();
     bool raycastTarget = true;
 
@@ -44,6 +45,7 @@ enum class FillMethod { Horizontal = 0, Vertical = 1, Radial360 = 2 };
 class Image : public Graphic {
     IH_CLASS(Image, Graphic)
 
+public:
     std::string sprite;  // atlas sprite name; empty: a plain coloured rectangle
     ImageType imageType = ImageType::Simple;  // "type" names the class in content
     FillMethod fillMethod = FillMethod::Horizontal;
@@ -69,6 +71,7 @@ private:
 class Text : public Graphic {
     IH_CLASS(Text, Graphic)
 
+public:
     std::string text;
     std::string font = "DejaVuSans";
     float fontSize = 36;  // canvas units
@@ -139,6 +142,7 @@ private:
 class Button : public Component {
     IH_CLASS(Button, Component)
 
+public:
     bool interactable = true;
     Ref<Graphic> targetGraphic;  // none: the graphic on the same object
     Color normalColor = Color::White();
