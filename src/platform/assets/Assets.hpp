@@ -11,8 +11,10 @@
 // refer to "#id" (an object or component of the same file), "@templates/X" and
 // "@settings/X".
 //
-// Bad content stops the load with one error naming the file, the JSON path and what was
-// expected; the error is also recorded (Content::FatalError) so the program can exit.
+// Content is read strictly: an unknown key, a wrong type, an unknown class or a bad
+// authored-event binding (AuthoredEvent.hpp) stops the load with one error naming the
+// file, the JSON path and what was expected; the error is also recorded
+// (Content::FatalError) so the program can exit with code 2.
 #pragma once
 
 #include "platform/reflect/Reflect.hpp"

@@ -183,7 +183,7 @@ bool AuthoredCalls::AddCall(EngineObject& target, std::string_view method, const
 }
 
 void AuthoredCalls::Invoke(const CallArg& value) const {
-    // By index: a called method may load content, never this list, but stays cheap to guard.
+    // A call may destroy the receiver of a later one: each is resolved in its turn.
     for (size_t n = 0; n < _calls.size(); ++n) {
         const PersistentCall& c = _calls[n];
         EngineObject* o = EngineObject::Resolve(c.receiver);
