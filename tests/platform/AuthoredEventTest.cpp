@@ -5,6 +5,7 @@
 #include "platform/ui/Ui.hpp"
 #include "platform/ui/UiSystem.hpp"
 #include "platform/ui/UiTestSupport.hpp"
+#include "platform/ui/Widgets.hpp"
 #include "support/EngineFixture.hpp"
 
 #include <filesystem>
@@ -116,6 +117,22 @@ TEST_F(AuthoredEventTest, ValueCallsPassTheEventsOwnValue) {
         << error;
     Probe("Sender")->onValue.Invoke(0.25f);
     EXPECT_EQ(Probe("Shop")->calls, (std::vector<std::string>{"SetVolume 0.250000", "Buy 1"}));
+}
+
+TEST_F(AuthoredEventTest, SlidersAndTogglesPassTheirValue) {
+    std::string error;
+    ASSERT_TRUE(Load(R"([{"name": "Shop", "id": "shop", "components": [{"type": "EventProbe"}]},
+        {"name": "Volume", "components": [{"type": "Slider",
+            "onValueChanged": [{"target": "#shop", "method": "SetVolume", "arg": "value"}]}]},
+        {"name": "Music", "components": [{"type": "Toggle",
+            "onValueChanged": [{"target": "#shop", "method": "SetFlag", "arg": "value"}]}]}])",
+                     error))
+        << error;
+    Scene& scene = *engine->Scenes().ActiveScene();
+    scene.FindRoot("Volume")->GetComponent<Slider>()->SetValue(0.75f);
+    scene.FindRoot("Music")->GetComponent<Toggle>()->SetIsOn(true);
+    EXPECT_EQ(Probe("Shop")->calls,
+              (std::vector<std::string>{"SetVolume 0.750000", "SetFlag true"}));
 }
 
 TEST_F(AuthoredEventTest, BadBindingsFailTheLoadWithTheirPath) {
