@@ -70,7 +70,7 @@ TEST_F(StrictContentTest, UnknownKeysWrongTypesAndMisspeltClassesNameTheFileAndP
              "components": [{"type": "StrictProbe"}, {"type": "StrictProbe", "_joystik": 1}]}]}]})",
          "scenes/0_Case.json: at objects[0].children[1].components[1]: unknown key \"_joystik\""},
         {R"({"objects": [{"name": "A", "positon": [0, 0, 0]}]})",
-         "0_Case.json: at objects[0]: unknown key \"positon\""},
+         "0_Case.json: at objects[0]: unknown key \"positon\" (did you mean \"position\"?)"},
         {R"({"objets": []})", "0_Case.json: at (top level): unknown key \"objets\""},
         {R"({"objects": [{"components": [{"type": "StrictPrboe"}]}]})",
          "at objects[0].components[0].type: unknown component class \"StrictPrboe\""},
@@ -85,7 +85,7 @@ TEST_F(StrictContentTest, UnknownKeysWrongTypesAndMisspeltClassesNameTheFileAndP
              "settings": {"type": "StrictSettings", "speeed": 2}}]}]})",
          "at objects[0].components[0].settings: unknown key \"speeed\""},
         {R"({"objects": [{"components": [{"type": "StrictProbe", "settings": "@settings/Typo"}]}]})",
-         "settings/Typo.json: at (top level): unknown key \"sped\""},
+         "settings/Typo.json: at (top level): unknown key \"sped\" (did you mean \"speed\"?)"},
     };
     for (const auto& c : cases) {
         Write("scenes/0_Case.json", c.scene);

@@ -3,6 +3,7 @@
 #include "platform/log/Log.hpp"
 #include "platform/reflect/TypeBuilder.hpp"
 
+#include <algorithm>
 #include <map>
 
 namespace ih {
@@ -89,8 +90,37 @@ bool JsonReader::FailMessage(std::string message) {
     return false;
 }
 
-static bool UnknownKey(JsonReader& r, const std::string& key) {
-    return r.FailMessage("unknown key \"" + key + "\"");
+static size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
+
+// `candidates`: the names the key may have meant; the nearest is suggested.
+static bool UnknownKey(JsonReader& r, const std::string& key,
+                       const std::vector<std::string_view>& candidates = {}) {
+    std::string_view best;
+    // Near enough to be a slip, and never a guess at a one-letter key.
+    size_t bestDistance = std::min(key.size(), std::max<size_t>(2, key.size() / 3) + 1);
+    for (std::string_view c : candidates) {
+        const size_t d = EditDistance(key, c);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = c;
+        }
+    }
+    return r.FailMessage("unknown key \"" + key + "\"" +
+                         (best.empty() ? "" : " (did you mean \"" + std::string(best) + "\"?)"));
 }
 
 bool ReadFields(const TypeInfo& type, void* object, const Json& in, JsonReader& r,
@@ -105,7 +135,10 @@ bool ReadFields(const TypeInfo& type, void* object, const Json& in, JsonReader& 
             for (std::string_view k : ownKeys)
                 own = own || k == it.key();
             if (own) continue;
-            return UnknownKey(r, it.key());
+            std::vector<std::string_view> names;
+            for (const FieldInfo& field : type.fields)
+                names.push_back(field.name);
+            return UnknownKey(r, it.key(), names);
         }
         JsonPathKey p(r, it.key());
         if (!f->codec->read(f->Address(object), it.value(), r)) return false;
@@ -119,7 +152,7 @@ bool CheckKeys(const Json& in, JsonReader& r, std::initializer_list<std::string_
         bool found = false;
         for (std::string_view k : known)
             found = found || k == it.key();
-        if (!found) return UnknownKey(r, it.key());
+        if (!found) return UnknownKey(r, it.key(), std::vector<std::string_view>(known));
     }
     return true;
 }
