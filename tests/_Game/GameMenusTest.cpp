@@ -7,12 +7,12 @@
 #include "_Game/Menus/OneButtonMenus.hpp"
 #include "_Game/Menus/TestMenu.hpp"
 #include "camera/CameraManager.hpp"
-#include "framework/FrameworkSequence.hpp"
-#include "framework/StartupTestSupport.hpp"
 #include "levels/LoaderManager.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/ui/UiTestSupport.hpp"
+#include "startup/FrameworkSequence.hpp"
+#include "startup/StartupTestSupport.hpp"
 
 namespace ih::test {
 namespace {
