@@ -57,7 +57,7 @@ private:
 class ScreenSpaceCamera : public ih::Component {
     IH_CLASS(ScreenSpaceCamera, ih::Component)
 
-    static ScreenSpaceCamera* Instance() { return _instance.Get(); }
+    static ScreenSpaceCamera* Instance() { return Slot::Get(); }
     static bool Exists() { return Instance() != nullptr; }
     ih::Camera* GetCamera();
     ih::CameraData* GetCameraData();
@@ -70,7 +70,8 @@ class ScreenSpaceCamera : public ih::Component {
 private:
     ih::Ref<ih::Camera> m_camera;
     ih::Ref<ih::CameraData> m_cameraData;
-    static inline ih::Ref<ScreenSpaceCamera> _instance;
+    // Per engine.
+    using Slot = PallimorTools::Core::DesignPatterns::InstanceSlot<ScreenSpaceCamera>;
 };
 
 // The tag store (authoring facility): one tag per line in SaveMenuTagsPath().
