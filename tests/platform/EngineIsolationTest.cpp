@@ -1,8 +1,9 @@
 // Two engines in one process share nothing of what the game sets while one runs: the run's
 // screen and configuration, the display settings, the preferences in memory, a fixed
-// clock and the formula cache all belong to the engine that set them.
+// clock, the formula cache and a fatal content error all belong to the engine that set them.
 #include "platform/app/Application.hpp"
 #include "platform/app/Display.hpp"
+#include "platform/assets/Assets.hpp"
 #include "platform/expr/Formula.hpp"
 #include "platform/scene/Engine.hpp"
 #include "platform/storage/Prefs.hpp"
@@ -33,6 +34,7 @@ protected:
         App::SetScreenSleepTimeout(App::SLEEP_NEVER);
         DateTime::SetNowForTests(*DateTime::FromFields(2030, 6, 1, 8, 30, 0));
         EvaluateFormula("Level * 2 + 1");
+        Content::ReportFatal("content/scenes/0_Start.json: a fatal error of this run");
     }
     static void ExpectDirty() {
         EXPECT_EQ(App::ScreenWidth(), 200);
@@ -44,6 +46,7 @@ protected:
         EXPECT_EQ(App::ScreenSleepTimeout(), App::SLEEP_NEVER);
         EXPECT_EQ(DateTime::Now(), *DateTime::FromFields(2030, 6, 1, 8, 30, 0));
         EXPECT_EQ(FormulaEvaluator::Shared().CachedCount(), 1u);
+        EXPECT_EQ(Content::FatalError(), "content/scenes/0_Start.json: a fatal error of this run");
     }
     static void ExpectFresh() {
         EXPECT_EQ(App::ScreenWidth(), 1080);
@@ -56,6 +59,7 @@ protected:
         EXPECT_EQ(App::ScreenSleepTimeout(), App::SLEEP_SYSTEM_SETTING);
         EXPECT_NE(DateTime::Now().Year(), 2030);
         EXPECT_EQ(FormulaEvaluator::Shared().CachedCount(), 0u);
+        EXPECT_FALSE(Content::HasFatalError());
     }
 
     TempDir data;

@@ -12,7 +12,8 @@
 // "@settings/X".
 //
 // Bad content stops the load with one error naming the file, the JSON path and what was
-// expected; the error is also recorded (Content::FatalError) so the program can exit.
+// expected; the error is also recorded (Content::FatalError, per engine) so the program can
+// exit.
 #pragma once
 
 #include "platform/reflect/Reflect.hpp"
