@@ -21,6 +21,9 @@ public:
         return made;
     }
 
+    // The menu if it was created; never creates it.
+    static T* Created() { return Slot::Get(); }
+
     void Awake() override {
         Menu::Awake();
         Slot::Set(static_cast<T*>(this));
