@@ -5,8 +5,15 @@
 
 #include "core/Singleton.hpp"
 #include "framework/Modules.hpp"
-#include "levels/ContentData.hpp"
-#include "levels/LevelSequence.hpp"
+
+// The level types live a floor above (they run on the routine host); the scene settings
+// only name them. Their description is in levels/LevelSequence.cpp.
+namespace PallimorTools::LoaderManager {
+class SceneData;
+namespace Sequence {
+class LevelSequence;
+}
+}  // namespace PallimorTools::LoaderManager
 
 namespace PallimorFramework {
 
@@ -18,6 +25,7 @@ public:
     static constexpr const char* VERSION = "3.0.8";
 };
 
+// Described with the level types, in levels/LevelSequence.cpp.
 class SceneSettings : public ih::SettingsAsset {
     IH_CLASS(SceneSettings, ih::SettingsAsset)
 

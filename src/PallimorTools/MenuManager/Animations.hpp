@@ -4,6 +4,7 @@
 // delayed actions, and components that play animations when enabled.
 #pragma once
 
+#include "core/Singleton.hpp"
 #include "platform/assets/Assets.hpp"
 #include "platform/event/Event.hpp"
 #include "platform/math/Curve.hpp"
@@ -268,7 +269,7 @@ public:
 
     // The service, created on first use (under the menu manager when one is live).
     static AnimationService* Instance();
-    static AnimationService* Existing() { return _instance.Get(); }
+    static AnimationService* Existing() { return Slot::Get(); }
 
     // Plays `settings` on `rt`, first finishing any animation the rectangle has.
     static std::shared_ptr<AnimationInstance> Play(ih::RectTransform* rt,
@@ -314,7 +315,8 @@ private:
         _animationInstances;                                             // by rectangle
     std::unordered_map<uint64_t, CanvasGroupInfo> _playingCanvasGroups;  // by group
     std::vector<std::shared_ptr<AnimationSequence>> _sequences;
-    static inline ih::Ref<AnimationService> _instance;
+    // Per engine.
+    using Slot = PallimorTools::Core::DesignPatterns::InstanceSlot<AnimationService>;
 };
 
 namespace AnimationExtends {

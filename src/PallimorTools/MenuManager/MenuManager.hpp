@@ -60,7 +60,7 @@ class ScreenSpaceCamera : public ih::Component {
     IH_CLASS(ScreenSpaceCamera, ih::Component)
 
 public:
-    static ScreenSpaceCamera* Instance() { return _instance.Get(); }
+    static ScreenSpaceCamera* Instance() { return Slot::Get(); }
     static bool Exists() { return Instance() != nullptr; }
     ih::Camera* GetCamera();
     ih::CameraData* GetCameraData();
@@ -73,7 +73,8 @@ public:
 private:
     ih::Ref<ih::Camera> m_camera;
     ih::Ref<ih::CameraData> m_cameraData;
-    static inline ih::Ref<ScreenSpaceCamera> _instance;
+    // Per engine.
+    using Slot = PallimorTools::Core::DesignPatterns::InstanceSlot<ScreenSpaceCamera>;
 };
 
 // The tag store (authoring facility): one tag per line in SaveMenuTagsPath().

@@ -7,6 +7,7 @@
 // starting the next, so the later call wins and the earlier one's callback never runs.
 #pragma once
 
+#include "core/Singleton.hpp"
 #include "platform/math/Curve.hpp"
 #include "platform/reflect/Enum.hpp"
 #include "platform/scene/Component.hpp"
@@ -123,7 +124,7 @@ public:
     ih::Event<> OnOpened;
 
     // The live transitioner (per run), or none.
-    static Transitioner* Instance() { return _instance.Get(); }
+    static Transitioner* Instance() { return Slot::Get(); }
     static bool Exists() { return Instance() != nullptr; }
 
     // Covers the screen, then calls `onEnd`; the menus shown when it is covered are hidden
@@ -158,7 +159,8 @@ private:
     std::function<void()> _onClosed;
     std::function<void()> _onOpened;
     bool _called = false;  // Close or Open was asked for
-    static inline ih::Ref<Transitioner> _instance;
+    // Per engine.
+    using Slot = PallimorTools::Core::DesignPatterns::InstanceSlot<Transitioner>;
 };
 
 }  // namespace PallimorTools::Menus::Transitions

@@ -3,6 +3,7 @@
 #include "platform/json/Json.hpp"
 #include "platform/log/Log.hpp"
 #include "platform/reflect/TypeBuilder.hpp"
+#include "platform/scene/Engine.hpp"
 #include "platform/scene/Instantiate.hpp"
 #include "platform/scene/SceneInternal.hpp"
 #include "platform/storage/Storage.hpp"
@@ -20,8 +21,12 @@ namespace ih {
 
 namespace Content {
 namespace {
-std::string g_root;
-std::string g_fatal;
+std::string g_root;  // the run's content folder, set before its engine
+// The first fatal content error of the running engine.
+struct FatalState final : EngineService {
+    std::string message;
+};
+const std::string NO_FATAL;
 }  // namespace
 
 void SetRoot(std::string dir) {
@@ -73,16 +78,20 @@ std::string ScenePath(int buildIndex, std::string* sceneName) {
 
 void ReportFatal(const std::string& message) {
     Log::Error(message);
-    if (g_fatal.empty()) g_fatal = message;
+    if (Engine* e = Engine::TryCurrent()) {
+        std::string& fatal = e->GetService<FatalState>().message;
+        if (fatal.empty()) fatal = message;
+    }
 }
 const std::string& FatalError() {
-    return g_fatal;
+    const FatalState* s = Engine::FindCurrentService<FatalState>();
+    return s ? s->message : NO_FATAL;
 }
 bool HasFatalError() {
-    return !g_fatal.empty();
+    return !FatalError().empty();
 }
 void ClearFatalError() {
-    g_fatal.clear();
+    if (FatalState* s = Engine::FindCurrentService<FatalState>()) s->message.clear();
 }
 }  // namespace Content
 

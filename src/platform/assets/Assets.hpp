@@ -14,7 +14,7 @@
 // Content is read strictly: an unknown key, a wrong type, an unknown class or a bad
 // authored-event binding (AuthoredEvent.hpp) stops the load with one error naming the
 // file, the JSON path and what was expected; the error is also recorded
-// (Content::FatalError) so the program can exit with code 2.
+// (Content::FatalError, per engine) so the program can exit with code 2.
 #pragma once
 
 #include "platform/reflect/Reflect.hpp"
