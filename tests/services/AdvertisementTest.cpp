@@ -3,6 +3,7 @@
 #include "PallimorTools/MenuManager/MenuManager.hpp"
 #include "PallimorTools/MenuManager/MenuUtils.hpp"
 #include "PallimorTools/MenuManager/Transitions.hpp"
+#include "_Game/Menus/AutoAdsMenu.hpp"
 #include "debug/Zarbo.hpp"
 #include "framework/BuildSetting.hpp"
 #include "persistence/SaveMaster.hpp"
@@ -12,7 +13,6 @@
 #include "platform/sdk/JsonLines.hpp"
 #include "platform/ui/UiTestSupport.hpp"
 #include "services/OvixManager/Advertisement.hpp"
-#include "services/OvixManager/AutoAdsMenu.hpp"
 
 #include <cmath>
 #include <filesystem>
@@ -80,7 +80,7 @@ protected:
         return n;
     }
     static bool CountdownShown() {
-        const AutoAdsMenu* m = AutoAdsMenu::Registered();
+        const AutoAdsMenu* m = AutoAdsMenu::Created();
         return m && m->IsDisplayed();
     }
     // Game time at which the countdown menu first shows, stepping from now.
@@ -105,7 +105,7 @@ TEST_F(AdvertisementTest, TheCountdownShowsAt24AndAHalfCountsFiveToZeroAndTheCyc
     EXPECT_TRUE(ads.IsCountdownStarted());
 
     // The label reads 5, 4, 3, 2, 1, 0, one second of game time apart once the show ended.
-    AutoAdsMenu* menu = AutoAdsMenu::Registered();
+    AutoAdsMenu* menu = AutoAdsMenu::Created();
     std::vector<std::string> labels;
     while (menu->IsDisplayed() && engine->GetTime().time < start + 32) {
         const std::string text = menu->m_timer->text;

@@ -44,12 +44,14 @@ enum class RewardedOutcome { Finished = 0, Failed = 1, NoCallback = 2 };
 // Game seconds [from, to) during which an advert is available.
 struct AdWindow {
     IH_RECORD(AdWindow)
+public:
     float from = 0;
     float to = 0;
 };
 
 struct AdUnitSettings {
     IH_RECORD(AdUnitSettings)
+public:
     AdAvailability availability = AdAvailability::Always;
     std::vector<AdWindow> schedule;  // Schedule: the windows of availability
     float repeatEvery = 0;           // > 0: the schedule starts again every that many seconds
@@ -59,6 +61,7 @@ struct AdUnitSettings {
 
 class AdNetworkSettings final : public SettingsAsset {
     IH_CLASS(AdNetworkSettings, SettingsAsset)
+public:
     AdUnitSettings interstitial;
     AdUnitSettings rewarded;
     RewardedOutcome rewardedOutcome = RewardedOutcome::Finished;
@@ -69,6 +72,7 @@ class AdNetworkSettings final : public SettingsAsset {
 // The publisher's constants ("PallimorConstants").
 class PallimorCustomConstants final : public SettingsAsset {
     IH_CLASS(PallimorCustomConstants, SettingsAsset)
+public:
     static constexpr const char* RESOURCE_NAME = "PallimorConstants";
     int InterstitialDelay = 30;  // seconds
     int BannerHeight = 90;

@@ -23,7 +23,7 @@ namespace Advertisements::RewardedButtons {
 // Follows the service's rewarded-video availability; a click asks the service for a video.
 class RewardedButton : public ih::Component {
     IH_ABSTRACT_CLASS(RewardedButton, ih::Component)
-
+public:
     std::string rewardedPlacement = "Undefined";
     ih::Event<> OnClickBeforeRewarded;
     ClickAfterRewardedEvent OnClickAfterRewarded;
@@ -47,7 +47,7 @@ enum class RotationDirections { Right = 0, Left = 1 };
 // stepped "loading" rotation while no video is available and drains a progression fill.
 class RewardedButtonSwitchSprite : public RewardedButton {
     IH_CLASS(RewardedButtonSwitchSprite, RewardedButton)
-
+public:
     ih::Ref<ih::Button> button;
     ih::Ref<ih::Image> image;
     std::string spriteVideoAvailable;
@@ -85,7 +85,7 @@ private:
 // A yes/no choice whose "no" appears after a delay, so the player sees the offer first.
 class ButtonYesNoRewarded : public ih::Component {
     IH_CLASS(ButtonYesNoRewarded, ih::Component)
-
+public:
     ih::Ref<ih::CanvasGroup> noButtonCanvasGroup;
     float noButtonDelay = 1;  // real seconds
     ih::Event<> OnNo;
@@ -107,9 +107,7 @@ private:
 // the advert's answer never comes.
 class LoadingAdsBackground : public ih::Component {
     IH_CLASS(LoadingAdsBackground, ih::Component)
-
-    ih::Ref<ih::Button> _closeButton;  // optional: clicks run ButtonClose
-
+public:
     void Activate(std::function<void()> callback = {});
     void Deactivate();
     void ButtonClose();
@@ -119,6 +117,7 @@ class LoadingAdsBackground : public ih::Component {
     void OnDestroy() override;
 
 private:
+    ih::Ref<ih::Button> _closeButton;  // optional: clicks run ButtonClose
     std::function<void()> callback;
     ih::Subscription _close;
 };
@@ -131,15 +130,9 @@ namespace PallimorTools::Menus::Utils {
 // again every CHECK_DELAY real seconds until it has one), and a click plays it.
 class RewardedVideoButton : public MenuButton {
     IH_CLASS(RewardedVideoButton, MenuButton)
-
+public:
     static constexpr float CHECK_DELAY = 0.75f;
 
-    bool _freeRvMode = false;
-    std::string _placementName;
-    ih::Ref<ih::SceneObject> _readyObject;
-    ih::Ref<ih::SceneObject> _fetchingObject;
-    bool _simulateNoInternet = false;
-    bool _simulateFreeRvMode = false;
     bool IsReady = false;
     std::function<void()> OnRvSuccess;
     std::function<void()> OnRvFail;
@@ -157,6 +150,13 @@ class RewardedVideoButton : public MenuButton {
     void OnDisable() override;
 
 private:
+    bool _freeRvMode = false;
+    std::string _placementName;
+    ih::Ref<ih::SceneObject> _readyObject;
+    ih::Ref<ih::SceneObject> _fetchingObject;
+    bool _simulateNoInternet = false;
+    bool _simulateFreeRvMode = false;
+
     void CheckReadiness();
     void SetReady();
     void ShowState(bool ready);

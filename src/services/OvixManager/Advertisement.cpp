@@ -2,6 +2,7 @@
 
 #include "PallimorTools/MenuManager/MenuManager.hpp"
 #include "PallimorTools/MenuManager/MenuUtils.hpp"
+#include "_Game/Menus/AutoAdsMenu.hpp"
 #include "debug/DeviceHelpers.hpp"
 #include "debug/Zarbo.hpp"
 #include "framework/BuildSetting.hpp"
@@ -13,7 +14,6 @@
 #include "platform/log/Log.hpp"
 #include "platform/reflect/TypeBuilder.hpp"
 #include "platform/scene/Time.hpp"
-#include "services/OvixManager/AutoAdsMenu.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -50,7 +50,7 @@ IH_STATE_REPORT(90, "ads", []() -> ih::Json {
     j["autoAds"] = ads->AutoAds();
     j["countdownStarted"] = ads->IsCountdownStarted();
     j["lastAdsAt"] = Advertisement::LastAdsAt();
-    const Menus::AutoAdsMenu* menu = Menus::AutoAdsMenu::Registered();
+    const Menus::AutoAdsMenu* menu = Menus::AutoAdsMenu::Created();
     j["countdown"] = menu && menu->IsDisplayed() ? ih::Json(menu->m_duration) : ih::Json(nullptr);
     return j;
 })

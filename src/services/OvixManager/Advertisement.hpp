@@ -17,7 +17,7 @@ namespace PallimorTools::OvixManager {
 
 class Advertisement : public Core::DesignPatterns::Singleton<Advertisement> {
     IH_CLASS(Advertisement, Core::DesignPatterns::Singleton<Advertisement>)
-
+public:
     // Lives in the start scene; widgets without one see no adverts rather than make one.
     static constexpr Core::DesignPatterns::SingletonAttribute SINGLETON{
         Core::DesignPatterns::DontDestroyOnLoadMode::Enable,

@@ -9,15 +9,7 @@ namespace PallimorTools::OvixManager {
 
 class RewardedSampleScreen : public ih::Component {
     IH_CLASS(RewardedSampleScreen, ih::Component)
-
-    ih::Ref<Advertisements::RewardedButtons::RewardedButtonSwitchSprite> _serviceButton;
-    ih::Ref<PallimorTools::Menus::Utils::RewardedVideoButton> _videoButton;
-    ih::Ref<ButtonYesNoRewarded> _yesNo;
-    ih::Ref<ih::Button> _yesButton;
-    ih::Ref<ih::Button> _noButton;
-    ih::Ref<LoadingAdsBackground> _backdrop;
-    ih::Ref<ih::Text> _result;
-
+public:
     static constexpr const char* SAMPLE_PLACEMENT = "SampleYesNo";
 
     const std::string& LastResult() const { return _last; }
@@ -27,6 +19,14 @@ class RewardedSampleScreen : public ih::Component {
     void OnDestroy() override;
 
 private:
+    ih::Ref<Advertisements::RewardedButtons::RewardedButtonSwitchSprite> _serviceButton;
+    ih::Ref<PallimorTools::Menus::Utils::RewardedVideoButton> _videoButton;
+    ih::Ref<ButtonYesNoRewarded> _yesNo;
+    ih::Ref<ih::Button> _yesButton;
+    ih::Ref<ih::Button> _noButton;
+    ih::Ref<LoadingAdsBackground> _backdrop;
+    ih::Ref<ih::Text> _result;
+
     void Report(const std::string& text);
     std::vector<ih::Subscription> _subs;
     std::string _last;

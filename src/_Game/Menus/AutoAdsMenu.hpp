@@ -10,12 +10,9 @@ namespace Menus {
 
 class AutoAdsMenu : public GameMenu<AutoAdsMenu> {
     IH_CLASS(AutoAdsMenu, GameMenu<AutoAdsMenu>)
-
+public:
     ih::Ref<ih::Text> m_timer;
     int m_duration = 0;  // seconds left
-
-    // The live menu without creating one.
-    static AutoAdsMenu* Registered() { return m_instance.Get(); }
 
     // Sets the seconds to count and shows them; the count starts when the show ends.
     void Init(int duration);

@@ -1,4 +1,4 @@
-#include "services/OvixManager/AutoAdsMenu.hpp"
+#include "_Game/Menus/AutoAdsMenu.hpp"
 
 #include "platform/reflect/TypeBuilder.hpp"
 
