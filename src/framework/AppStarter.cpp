@@ -12,6 +12,7 @@
 #include "platform/log/Log.hpp"
 #include "platform/reflect/TypeBuilder.hpp"
 #include "services/AnalyticsService.hpp"
+#include "services/GameOptionsService.hpp"
 
 IH_TYPE(PallimorFramework::AppStarter) {}
 
@@ -70,6 +71,8 @@ void AppStarter::LoadServices() {
 void AppStarter::LoadSaves() {
     SaveMaster::LoadAll();
     ZoneMaster::LoadAllZoneData(false);
+    // The player's mutes and haptics switch hold from the first sound of the run.
+    GameOptionsService::ApplySavedOptions();
 }
 
 void AppStarter::LoadModules(AppStartConfig* config) {

@@ -120,7 +120,17 @@ void ReadyToPlayHandler::Execute() {
     // The first-time tutorial is initialised here once the game has one.
 }
 
-void ReadyToPlayHandler::FirstInput(const FingerTouch&) {
+void ReadyToPlayHandler::FirstInput(const FingerTouch& finger) {
+    // A tap on one of the main menu's buttons (options) is the button's, not the start's.
+    if (finger.isOverUI) {
+        if (PallimorTools::TouchInput::TouchManager* touches = TouchInputHandler::TOUCH_MANAGER()) {
+            const std::shared_ptr<FrameworkHandler> self = shared_from_this();
+            touches->OnNextDown.Add([self](const FingerTouch& next) {
+                static_cast<ReadyToPlayHandler&>(*self).FirstInput(next);
+            });
+            return;
+        }
+    }
     Continue();
 }
 

@@ -7,6 +7,10 @@ namespace Menus {
 
 class InGame : public GameMenu<InGame> {
     IH_CLASS(InGame, GameMenu<InGame>)
+
+protected:
+    // Starts the level's music loop.
+    void OnShowStart() override;
 };
 
 }  // namespace Menus
