@@ -15,6 +15,8 @@
 #include "persistence/SaveMaster.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/log/Log.hpp"
+#include "platform/ui/Graphics.hpp"
+#include "platform/ui/Ui.hpp"
 #include "services/AnalyticsService.hpp"
 
 namespace PallimorFramework {
@@ -120,9 +122,17 @@ void ReadyToPlayHandler::Execute() {
     // The first-time tutorial is initialised here once the game has one.
 }
 
+namespace {
+bool OnAButton(const FingerTouch& finger) {
+    if (!finger.isOverUI) return false;
+    const ih::Graphic* hit = ih::Ui::HitTest(finger.current);
+    return hit && hit->GetComponentInParent<ih::Button>();
+}
+}  // namespace
+
 void ReadyToPlayHandler::FirstInput(const FingerTouch& finger) {
     // A tap on one of the main menu's buttons (options) is the button's, not the start's.
-    if (finger.isOverUI) {
+    if (OnAButton(finger)) {
         if (PallimorTools::TouchInput::TouchManager* touches = TouchInputHandler::TOUCH_MANAGER()) {
             const std::shared_ptr<FrameworkHandler> self = shared_from_this();
             touches->OnNextDown.Add([self](const FingerTouch& next) {

@@ -260,6 +260,9 @@ void AudioManager::Build() {
 
 void AudioManager::AddAudioObject(AudioObject* pAudioObject) {
     if (!pAudioObject) return;
+    // A manager's own source also registers on its first 3D play: once is enough.
+    for (const auto& ref : _allAudioObjects)
+        if (ref.Get() == pAudioObject) return;
     _allAudioObjects.emplace_back(pAudioObject);
     _pausedInBackground.reserve(_allAudioObjects.size());
 }

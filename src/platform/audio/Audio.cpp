@@ -16,7 +16,7 @@
 namespace ih {
 namespace {
 
-constexpr int FREQUENCY = 44100;
+constexpr int FREQUENCY = 22050;  // the clips' own rate: reading one only widens it to stereo
 constexpr int CHUNK_SAMPLES = 1024;
 constexpr int SYSTEM_ORDER = 2000;  // after the cameras moved the listener and UI layout
 
@@ -130,6 +130,11 @@ bool IsDeviceOpen() {
 
 std::string DriverName() {
     return D().driver;
+}
+
+bool IsMixing(int channel) {
+    const Device& d = D();
+    return d.open && channel >= 0 && channel < d.mixerChannels && Mix_Playing(channel) != 0;
 }
 
 }  // namespace Audio

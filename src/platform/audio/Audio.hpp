@@ -49,6 +49,9 @@ void CloseDevice();
 bool IsDeviceOpen();
 // The SDL driver in use ("pulseaudio", "dummy", "disk"...), empty when closed.
 std::string DriverName();
+// Whether the mixer still renders that channel: its output trails the engine's clock, so
+// a source may read stopped while its last samples are being mixed.
+bool IsMixing(int channel);
 // Pitches are played by resampling the clip, within these bounds.
 constexpr float MIN_PITCH = 0.1f;
 constexpr float MAX_PITCH = 3.0f;
