@@ -251,11 +251,17 @@ void AudioManager::Build() {
                            " channel, which has no sound sources");
     }
     for (AudioData* data : _allAudioData) {
-        data->audioClip.Preload();
+        if (!data->audioClip.IsEmpty()) _toPreload.push_back(data->audioClip);
         for (const ih::AudioClip& c : data->audioClips)
-            c.Preload();
+            _toPreload.push_back(c);
     }
     _pausedInBackground.reserve(_allAudioObjects.size());
+}
+
+void AudioManager::Update() {
+    // One clip read a frame, so the start-up does not wait for all of them and the first
+    // plays in the game find them ready.
+    if (_preloaded < _toPreload.size()) _toPreload[_preloaded++].Preload();
 }
 
 void AudioManager::AddAudioObject(AudioObject* pAudioObject) {

@@ -170,6 +170,7 @@ class AudioManager : public Core::DesignPatterns::Singleton<AudioManager> {
     const std::vector<ih::Ref<AudioObject>>& AllAudioObjects() const { return _allAudioObjects; }
 
     void Awake() override;
+    void Update() override;
     // Music pauses while the application is in the background and resumes when it is back.
     void OnApplicationFocus(bool focused) override;
     void OnApplicationPause(bool paused) override;
@@ -189,6 +190,8 @@ private:
     std::vector<AudioData*> _allAudioData;
     std::vector<ih::Ref<AudioObject>> _allAudioObjects;
     std::vector<ih::Ref<AudioObject>> _pausedInBackground;
+    std::vector<ih::AudioClip> _toPreload;
+    size_t _preloaded = 0;
     bool _built = false;
 };
 
