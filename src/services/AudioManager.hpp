@@ -29,7 +29,7 @@ constexpr float DEFAULT_VALUE = 999;
 // One sound: a clip, or several to choose from, and how it plays.
 class AudioData : public ih::SettingsAsset {
     IH_CLASS(AudioData, ih::SettingsAsset)
-
+public:
     bool multi = false;
     ih::AudioClip audioClip;
     ShuffleModes shuffleMode = ShuffleModes::Order;
@@ -66,7 +66,7 @@ private:
 // A scene object's sound source, as the manager plays it.
 class AudioObject : public ih::Component {
     IH_CLASS(AudioObject, ih::Component)
-
+public:
     AudioData* currentAudioData = nullptr;  // authored, or the last play's
     bool canOverride = true;                // false: the clip that plays is not restarted
     Channels channel = Channels::SFX;
@@ -95,9 +95,10 @@ private:
 
 class AudioManager : public Core::DesignPatterns::Singleton<AudioManager> {
     IH_CLASS(AudioManager, Core::DesignPatterns::Singleton<AudioManager>)
-
+public:
     struct ChannelData {
         IH_RECORD(ChannelData)
+    public:
         std::string name;         // the channel's scene object
         int maxAudioSources = 1;  // clamped to 1-999
         bool canOverride = true;

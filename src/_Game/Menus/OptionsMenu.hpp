@@ -11,7 +11,7 @@ namespace Menus {
 
 class OptionsMenu : public GameMenu<OptionsMenu> {
     IH_CLASS(OptionsMenu, GameMenu<OptionsMenu>)
-
+public:
     ih::Ref<PallimorTools::Menus::Utils::MenuButton> _soundButton;
     ih::Ref<PallimorTools::Menus::Utils::MenuButton> _musicButton;
     ih::Ref<PallimorTools::Menus::Utils::MenuButton> _hapticsButton;
@@ -43,7 +43,7 @@ private:
 // Opens the options screen when its button is clicked; on the main menu and the HUD.
 class OptionsButton : public ih::Component {
     IH_CLASS(OptionsButton, ih::Component)
-
+public:
     void Awake() override;
 
 private:

@@ -25,7 +25,7 @@ struct AudioAccess;
 
 class AudioSource : public Component {
     IH_CLASS(AudioSource, Component)
-
+public:
     AudioClip clip;
     float volume = 1;  // 0-1
     float pitch = 1;
