@@ -10,6 +10,7 @@
 #include "platform/scene/Engine.hpp"
 #include "platform/scene/Instantiate.hpp"
 #include "platform/scene/Time.hpp"
+#include "services/GameSounds.hpp"
 
 #include <algorithm>
 
@@ -253,6 +254,7 @@ void Collectible::Collect() {
     ICollecter* collecter = _currentCollecter.Get();
     if (collecter && collecter->Active()) {
         collecter->OnCollect(this);
+        GameSounds::Play(GameSound::PickUp);
         Collected.Invoke(*collecter, *this);
     }
     Destroy();

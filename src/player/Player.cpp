@@ -9,6 +9,7 @@
 #include "platform/math/Random.hpp"
 #include "platform/reflect/TypeBuilder.hpp"
 #include "platform/sdk/PallimorSDK.hpp"
+#include "services/GameSounds.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -246,6 +247,7 @@ void Player::SetInHellCom(int count) {
 }
 
 void Player::GetWeak() {
+    if (!_weak) GameSounds::Play(GameSound::Weak_Warning);
     SetCurrentSpeed(CurrentSpeed() / WEAK_SPEED_DIVIDER);
     SetAnimBool(WEAK, true);
     _inCoroutine = false;
@@ -364,7 +366,10 @@ void Player::GainMoney() {
 // --- model components ------------------------------------------------------------------
 
 void HarvestAnimationEvent::Strike() {
-    if (Player* player = _player.Get()) player->GetRessource();
+    if (Player* player = _player.Get()) {
+        if (std::optional<Tools> tool = player->ShownTool()) GameSounds::Strike(int(*tool));
+        player->GetRessource();
+    }
 }
 
 void PlayerFeedbacks::ForkHit() {

@@ -6,6 +6,7 @@
 #include "platform/log/Log.hpp"
 #include "platform/reflect/TypeBuilder.hpp"
 #include "player/Player.hpp"
+#include "services/GameSounds.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -199,6 +200,7 @@ void PlayerDataManager::UpgradePlayer(UpgradeType type) {
         return;
     }
     *level += 1;
+    GameSounds::Play(GameSound::Purchase);
     if (save->Ftue.TutoStep == 5) save->Ftue.StepCompleted();
     OnUpgradePlayer.Invoke(type);
     save->Save();

@@ -10,6 +10,7 @@
 #include "platform/log/Log.hpp"
 #include "platform/reflect/TypeBuilder.hpp"
 #include "services/AnalyticsService.hpp"
+#include "services/GameOptionsService.hpp"
 #include "startup/FrameworkHandlers.hpp"
 #include "startup/FrameworkState.hpp"
 #include "startup/SplashScreen.hpp"
@@ -84,6 +85,8 @@ void AppStarter::LoadServices() {
 void AppStarter::LoadSaves() {
     SaveMaster::LoadAll();
     ZoneMaster::LoadAllZoneData(false);
+    // The player's mutes and haptics switch hold from the first sound of the run.
+    GameOptionsService::ApplySavedOptions();
 }
 
 void AppStarter::LoadModules(AppStartConfig* config) {

@@ -12,6 +12,8 @@
 #include "persistence/SaveMaster.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/log/Log.hpp"
+#include "platform/ui/Graphics.hpp"
+#include "platform/ui/Ui.hpp"
 #include "services/AnalyticsService.hpp"
 #include "startup/AppStarter.hpp"
 #include "startup/FrameworkState.hpp"
@@ -121,7 +123,25 @@ void ReadyToPlayHandler::Execute() {
     // The first-time tutorial is initialised here once the game has one.
 }
 
-void ReadyToPlayHandler::FirstInput(const FingerTouch&) {
+namespace {
+bool OnAButton(const FingerTouch& finger) {
+    if (!finger.isOverUI) return false;
+    const ih::Graphic* hit = ih::Ui::HitTest(finger.current);
+    return hit && hit->GetComponentInParent<ih::Button>();
+}
+}  // namespace
+
+void ReadyToPlayHandler::FirstInput(const FingerTouch& finger) {
+    // A tap on one of the main menu's buttons (options) is the button's, not the start's.
+    if (OnAButton(finger)) {
+        if (PallimorTools::TouchInput::TouchManager* touches = TouchInputHandler::TOUCH_MANAGER()) {
+            const std::shared_ptr<FrameworkHandler> self = shared_from_this();
+            touches->OnNextDown.Add([self](const FingerTouch& next) {
+                static_cast<ReadyToPlayHandler&>(*self).FirstInput(next);
+            });
+            return;
+        }
+    }
     Continue();
 }
 

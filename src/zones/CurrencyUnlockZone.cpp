@@ -6,6 +6,7 @@
 #include "platform/reflect/TypeBuilder.hpp"
 #include "platform/scene/SceneObject.hpp"
 #include "platform/scene/Time.hpp"
+#include "services/GameSounds.hpp"
 
 using PallimorTools::UnlockZone::BaseUnlockSample;
 using PallimorTools::UnlockZone::CollecterZone;
@@ -144,11 +145,13 @@ bool CurrencyUnlockZone::CollectResources(ICollecter* collecter) {
         case EReturnCondition::False:
             return false;
         case EReturnCondition::True:
+            GameSounds::Play(GameSound::Payment_Tick);
             return true;
         case EReturnCondition::Ended:
             break;
     }
     ih::Log::Info("Upgrade Success");
+    GameSounds::Play(GameSound::Level_Up);
     if (_account) _account->Empty();
     ++_level;
     ZoneMaster::SaveZoneData(*this);

@@ -2,6 +2,7 @@
 #include "economy/Price.hpp"
 #include "platform/haptics/Haptics.hpp"
 #include "platform/physics/PhysicsWorld.hpp"
+#include "services/AudioManager.hpp"
 
 #include <cmath>
 #include <string>
@@ -66,6 +67,32 @@ TEST_F(CollectibleTest, InstantItemCreditsTheCollecterInTheFrameItIsTouched) {
     EXPECT_FALSE(item->Owner().ActiveSelf());  // back in the pool
     EXPECT_EQ(ObjectPooler::WaitingCount(model.Owner()), 1u);
     EXPECT_EQ(Collectible::ActiveAnimationCount(), 0);
+}
+
+// The pick-up sound plays on arrival, through the audio manager with the shipped asset.
+TEST_F(CollectibleTest, AnArrivalPlaysThePickUpSound) {
+    using namespace PallimorTools::AudioManager;
+    auto* pickUp = Assets::Settings<AudioData>("PickUp");
+    ASSERT_NE(pickUp, nullptr);
+    SceneObject* host = SceneObject::Create("AudioManager");
+    host->SetActive(false);
+    AudioManager& audio = host->AddComponent<AudioManager>();
+    AudioManager::ChannelData sfx;
+    sfx.name = "SFX";
+    sfx.maxAudioSources = 2;
+    sfx.audioDataList = {pickUp};
+    audio.channelsData = {sfx};
+    host->SetActive(true);
+    MakeCollectibleTemplate(gold, Mode::Instant);
+    TestCollecter& hero = MakeCollecter("Hero", {10, 0, 0});
+    ASSERT_NE(Drop(gold, 5, {0, 0, 0}), nullptr);
+    Frames(1);
+    AudioObject* first = audio.ChannelList()[0].audioObjects[0].Get();
+    EXPECT_EQ(first->currentAudioData, nullptr);
+    hero.GetTransform().SetPosition({3, 0, 0});
+    Frames(1);
+    EXPECT_EQ(first->currentAudioData, pickUp);
+    EXPECT_TRUE(first->Source()->IsPlaying());
 }
 
 TEST_F(CollectibleTest, LerpItemHomesInOnAMovingCollecterShrinksAndArrivesAtTheThreshold) {

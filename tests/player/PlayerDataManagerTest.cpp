@@ -4,6 +4,7 @@
 #include "persistence/SaveMaster.hpp"
 #include "platform/physics/Collider.hpp"
 #include "player/Player.hpp"
+#include "services/AudioManager.hpp"
 
 namespace ih::test {
 namespace {
@@ -121,6 +122,26 @@ TEST_F(UpgradeTest, RodReachesItsMaximumIndependentlyOfAxe) {
     EXPECT_TRUE(m.PlayerReachMaxLevel(UpgradeType::ROD));
     Save().AxeLevel = 3;
     EXPECT_FALSE(m.PlayerReachMaxLevel(UpgradeType::AXE));
+}
+
+// A bought upgrade plays the purchase sound (the shipped asset, through the audio manager).
+TEST_F(UpgradeTest, AnUpgradePlaysThePurchaseSound) {
+    using namespace PallimorTools::AudioManager;
+    auto* purchase = Assets::Settings<AudioData>("Purchase");
+    ASSERT_NE(purchase, nullptr);
+    SceneObject* host = SceneObject::Create("AudioManager");
+    host->SetActive(false);
+    AudioManager& audio = host->AddComponent<AudioManager>();
+    AudioManager::ChannelData sfx;
+    sfx.name = "SFX";
+    sfx.audioDataList = {purchase};
+    audio.channelsData = {sfx};
+    host->SetActive(true);
+    PlayerDataManager& m = MakeManager(&MakeData());
+    m.UpgradePlayer(UpgradeType::SPEED);
+    AudioObject* source = audio.ChannelList()[0].audioObjects[0].Get();
+    EXPECT_EQ(source->currentAudioData, purchase);
+    EXPECT_TRUE(source->Source()->IsPlaying());
 }
 
 TEST_F(UpgradeTest, UpgradingRaisesTheLevelAnnouncesItAndWritesThePlayerSave) {

@@ -4,6 +4,7 @@
 
 #include "ZoneFixture.hpp"
 #include "economy/Vault.hpp"
+#include "services/AudioManager.hpp"
 
 #include <gmock/gmock.h>
 
@@ -447,6 +448,42 @@ TEST_F(UnlockZoneTest, BaseUnlockSampleUnlocksItsObjectForGood) {
     EXPECT_TRUE(gate2->ActiveSelf());
     EXPECT_EQ(zone2.Level(), 1);
     EXPECT_FALSE(zone2.IsAvailable());
+}
+
+// The game's sounds: a tick that pays plays the payment tick; the one that completes the
+// level plays the level-up fanfare (the shipped assets, through the audio manager).
+TEST_F(UnlockZoneTest, PaymentTicksAndTheLevelUpAreHeard) {
+    using namespace PallimorTools::AudioManager;
+    auto* tick = Assets::Settings<AudioData>("Payment Tick");
+    auto* fanfare = Assets::Settings<AudioData>("Level Up");
+    ASSERT_TRUE(tick && fanfare);
+    SceneObject* host = SceneObject::Create("AudioManager");
+    host->SetActive(false);
+    AudioManager& audio = host->AddComponent<AudioManager>();
+    AudioManager::ChannelData sfx;
+    sfx.name = "SFX";
+    sfx.maxAudioSources = 4;
+    sfx.audioDataList = {tick, fanfare};
+    audio.channelsData = {sfx};
+    host->SetActive(true);
+    const auto played = [&] {
+        std::vector<std::string> ids;
+        for (const auto& o : audio.ChannelList()[0].audioObjects)
+            if (o->currentAudioData) ids.push_back(o->currentAudioData->ID());
+        return ids;
+    };
+
+    auto& prices = MakeConditions({{{gold, 50}}});
+    auto& zone = MakeZone("Shaft", &prices);
+    SampleCharacter& devil = MakeCharacter("Devil", OUTSIDE, 30);
+    Frames(1);
+    devil.MoveTo({0, 0, 0});
+    FramesFor(1.0);
+    EXPECT_THAT(played(), ::testing::ElementsAre("Payment_Tick"));
+    devil.Account()->Gain(gold, 25);
+    FramesFor(1.0);
+    EXPECT_EQ(zone.Level(), 1);
+    EXPECT_THAT(played(), ::testing::ElementsAre("Payment_Tick", "Level_Up"));
 }
 
 }  // namespace

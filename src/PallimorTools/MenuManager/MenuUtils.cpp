@@ -3,6 +3,7 @@
 #include "platform/app/Application.hpp"
 #include "platform/reflect/TypeBuilder.hpp"
 #include "platform/scene/Instantiate.hpp"
+#include "services/GameSounds.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -53,6 +54,7 @@ void MenuButton::Awake() {
 void MenuButton::OnClick() {
     if (_clickAnimation) Animations::AnimationService::Play(Rect(), _clickAnimation);
     if (_clickHaptic != ih::HapticPreset::None) ih::HapticFeedback::Play(_clickHaptic);
+    GameSounds::Play(GameSound::Button_Click);
     if (ih::ParticleSystem* fx = _particleSystem.Get()) fx->Play();
     Clicked.Invoke();
 }

@@ -4,6 +4,7 @@
 #include "platform/scene/Time.hpp"
 #include "platform/ui/UiTweens.hpp"
 #include "player/Player.hpp"
+#include "services/GameSounds.hpp"
 
 #include <algorithm>
 
@@ -84,6 +85,7 @@ void InGame::SetTutoText(const std::string& text) {
 }
 
 void InGame::OnShowStart() {
+    GameSounds::LevelMusic();
     if (auto* panel = _hellGaugePanel.Get()) panel->SetActive(false);
     if (auto* feedback = _weakFeedback.Get()) feedback->alpha = 0;
 }

@@ -8,6 +8,10 @@ namespace Menus {
 
 class MainMenu : public GameMenu<MainMenu> {
     IH_CLASS(MainMenu, GameMenu<MainMenu>)
+
+protected:
+    // Starts the menu's music loop.
+    void OnShowStart() override;
 };
 
 }  // namespace Menus
