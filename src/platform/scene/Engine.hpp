@@ -5,10 +5,12 @@
 // reset with it.
 //
 // A frame (Step):
-//   BeginFrame systems (input) → fixed steps: FixedStep systems (physics, triggers) then
-//   FixedUpdate → Start for new components → Update → routines → AfterUpdate systems
-//   (tweens) → LateUpdate → LateFrame systems (cameras, UI layout) → Render systems →
-//   end-of-frame routines → EndFrame systems → deferred destruction.
+//   BeginFrame systems (input) → Start for new components → fixed steps: FixedStep
+//   systems (physics, triggers), FixedUpdate, AfterFixedUpdate systems → Start → Update →
+//   routines → AfterUpdate systems (tweens) → LateUpdate → LateFrame systems (cameras, UI
+//   layout) → Render systems → end-of-frame routines → EndFrame systems → deferred
+//   destruction. FixedUpdate, Update and LateUpdate reach only the classes that override
+//   them (one list per hook).
 #pragma once
 
 #include "platform/event/Event.hpp"

@@ -197,7 +197,11 @@ void UiSystem::Visit(SceneObject& o, const UiRect& parentRect, Context ctx, bool
     if (!o.ActiveInHierarchy()) return;
     // One pass over the components sorts out what the UI needs of them.
     constexpr size_t MAX_SEEN = 16;
-    std::pair<Component*, Role> seen[MAX_SEEN];
+    struct Seen {
+        Component* first;
+        Role second;
+    };
+    Seen seen[MAX_SEEN];  // left uninitialised: only the first `count` are read
     size_t count = 0;
     CanvasGroup* group = nullptr;
     Canvas* nested = nullptr;
