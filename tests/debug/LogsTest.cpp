@@ -8,9 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 namespace ih::test {
 namespace {
 
@@ -233,14 +230,11 @@ TEST_F(EmailTest, AReportWithoutMailConfigurationFailsWithOneErrorAndGoesWithout
     EXPECT_EQ(shot, Storage::JoinPath(Storage::DataDir(), expected));
 
     email.Send("qa@example.test", "Zarbo logs report from Infernal Harvest", "<b>x</b>", true);
-    // The send runs on a worker thread: frames alone can outrun it, so each one yields a
-    // little (600 frames: at least 0.6 s for the worker to fail).
-    EXPECT_TRUE(StepUntil(
-        [&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return log.Count(LogLevel::Error) > 0;
-        },
-        600));
+    // The screenshot is asked for at once and answered at the end of the frame; the send
+    // starts a frame later, on its own thread.
+    ASSERT_TRUE(StepUntil([&] { return email.Pending() > 0; }, 10));
+    email.WaitForSends();
+    Step();
     EXPECT_TRUE(log.ContainsSubstring(LogLevel::Warning, "without a screenshot: no window"));
     EXPECT_TRUE(log.ContainsSubstring(LogLevel::Error, "Logs report not sent: no mail host"));
     EXPECT_EQ(log.Count(LogLevel::Error), 1u);
