@@ -16,6 +16,7 @@ namespace {
 
 class Ticker : public ih::Component {
     IH_CLASS(Ticker, ih::Component)
+public:
     int ticks = 0;
     void Update() override { ++ticks; }
 };
@@ -23,6 +24,7 @@ class Ticker : public ih::Component {
 // Enabled, but overrides no per-frame hook (a static collider, a renderer, a label).
 class Idle : public ih::Component {
     IH_CLASS(Idle, ih::Component)
+public:
     int value = 0;
 };
 

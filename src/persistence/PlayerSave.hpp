@@ -7,9 +7,11 @@
 class PlayerSave : public PallimorTools::Core::Save::AuthoredSaveData<PlayerSave> {
     IH_CLASS(PlayerSave, PallimorTools::Core::Save::AuthoredSaveData<PlayerSave>)
 
+public:
     class FTUEData {
         IH_RECORD(FTUEData)
 
+    public:
         bool TutoFinished = false;
         int TutoStep = 0;
         // The new step number, after StepCompleted; not saved.
@@ -44,6 +46,9 @@ class PlayerSave : public PallimorTools::Core::Save::AuthoredSaveData<PlayerSave
     PlayerSave& operator=(const PlayerSave&) = delete;
 
     void ResetData() override;
+    // An upgrade level that is not a whole number reads as a whole number (0 for what is
+    // not a number at all), with one warning, instead of losing the whole save.
+    void OnReadJson(ih::Json& json) override;
     // A level below 0 (a damaged file) would leave the start-up with no level to load.
     void OnAfterLoad() override;
 };

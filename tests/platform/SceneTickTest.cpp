@@ -15,12 +15,14 @@ std::vector<std::string> g_ticks;
 // Overrides no per-frame hook: it never ticks.
 class Quiet : public Component {
     IH_CLASS(Quiet, Component)
+public:
     std::string tag = "q";
     void OnEnable() override { g_ticks.push_back(tag + ".OnEnable"); }
 };
 
 class Updater : public Component {
     IH_CLASS(Updater, Component)
+public:
     std::string tag = "u";
     std::function<void(Updater&)> onUpdate;
     void Update() override {
@@ -32,6 +34,7 @@ class Updater : public Component {
 // Inherits its base's Update, adds LateUpdate out of reach of other classes.
 class LateUpdater : public Updater {
     IH_CLASS(LateUpdater, Updater)
+public:
     static constexpr int EXECUTION_ORDER = -10;
     std::function<void(LateUpdater&)> onLate;
 
@@ -44,6 +47,7 @@ private:
 
 class Fixed : public Quiet {
     IH_CLASS(Fixed, Quiet)
+public:
     std::function<void(Fixed&)> onFixed;
 
 protected:
@@ -63,8 +67,15 @@ struct IHasTag {
 
 class Tagged : public Quiet, public IHasTag {
     IH_CLASS(Tagged, Quiet)
+public:
     std::string Tag() const override { return tag; }
 };
+
+// Described classes are found without dynamic_cast; the rest take it.
+static_assert(detail::DescribedComponent<LateUpdater>);
+static_assert(detail::DescribedComponent<Component>);
+static_assert(!detail::DescribedComponent<PlainUpdater>);
+static_assert(!detail::DescribedComponent<IHasTag>);
 
 }  // namespace
 }  // namespace ih::test

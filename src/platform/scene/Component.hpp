@@ -29,6 +29,7 @@ class Engine;
 class Component : public EngineObject {
     IH_ABSTRACT_CLASS(Component, EngineObject)
 
+public:
     static constexpr int EXECUTION_ORDER = 0;
 
     // The per-frame phases a class overrides, as bits.

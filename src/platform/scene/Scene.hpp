@@ -18,6 +18,7 @@ namespace ih {
 class Scene final : public EngineObject {
     IH_CLASS(Scene, EngineObject)
 
+public:
     Scene(std::string name, int buildIndex) : _name(std::move(name)), _buildIndex(buildIndex) {}
     ~Scene() override;
     Scene(const Scene&) = delete;

@@ -22,9 +22,10 @@ namespace detail {
 // A component class with its own description (IH_CLASS): a look-up can compare
 // descriptions instead of running dynamic_cast. Other types (interfaces, classes without
 // their own IH_CLASS) take dynamic_cast.
+// (IH_CLASS declares GetType in the class itself: an inherited one names the base.)
 template <class T>
 concept DescribedComponent = std::is_base_of_v<Component, T> && requires(Component* c) {
-    { &T::Describe } -> std::same_as<void (*)(TypeBuilder<T>&)>;
+    { &T::GetType } -> std::same_as<const TypeInfo& (T::*)() const>;
     static_cast<T*>(c);
 };
 }  // namespace detail
@@ -32,6 +33,7 @@ concept DescribedComponent = std::is_base_of_v<Component, T> && requires(Compone
 class SceneObject final : public EngineObject {
     IH_CLASS(SceneObject, EngineObject)
 
+public:
     // A new root object in `scene` (the active scene when null).
     static SceneObject* Create(std::string name, Scene* scene = nullptr);
     // A new child of `parent`, at the parent's origin.
