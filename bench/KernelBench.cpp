@@ -21,9 +21,17 @@ public:
     void Update() override { ++ticks; }
 };
 
+// Enabled, but overrides no per-frame hook (a static collider, a renderer, a label).
+class Idle : public ih::Component {
+    IH_CLASS(Idle, ih::Component)
+public:
+    int value = 0;
+};
+
 }  // namespace
 
 IH_TYPE(Ticker) {}
+IH_TYPE(Idle) {}
 
 namespace {
 
@@ -41,6 +49,31 @@ void BM_UpdateDispatch10k(benchmark::State& state) {
     state.counters["components"] = double(engine.EnabledComponentCount());
 }
 BENCHMARK(BM_UpdateDispatch10k)->Unit(benchmark::kMillisecond);
+
+// One whole frame (Engine::Step, one fixed step) of a scene with `range(0)` enabled
+// components on objects of ten, of which 100 override Update and the rest no hook: the
+// frame's dispatch cost should follow the 100, not the total.
+void BM_FrameDispatch100Updating(benchmark::State& state) {
+    ih::Engine engine(ih::EngineConfig{1});
+    const int total = int(state.range(0));
+    const int stride = total / 100;
+    ih::SceneObject* o = nullptr;
+    std::vector<Ticker*> tickers;
+    for (int i = 0; i < total; ++i) {
+        if (i % 10 == 0) o = ih::SceneObject::Create("O");
+        if (i % stride == 0)
+            tickers.push_back(&o->AddComponent<Ticker>());
+        else
+            o->AddComponent<Idle>();
+    }
+    engine.Step(0.02);
+    for (auto _ : state)
+        engine.Step(0.02);
+    state.counters["components"] = double(engine.EnabledComponentCount());
+    state.counters["updating"] = double(engine.TickingCount(ih::Component::TICKS_UPDATE));
+    benchmark::DoNotOptimize(tickers.front()->ticks);
+}
+BENCHMARK(BM_FrameDispatch100Updating)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 ih::Routine EveryFrame(int* n) {
     while (true) {

@@ -197,9 +197,12 @@ void TouchManager::UpdateTouch() {
                         slot->id = f;
                         slot->start = p;
                     }
+                    // The UI is asked again only when the finger moved: a hit test lays
+                    // the UI out, too much for every frame a finger rests.
+                    const bool moved = isNew || slot->current != p;
                     slot->current = p;
                     slot->previous = previousPos[size_t(f)];
-                    slot->isOverUI = ih::Input::IsOverUi(p);
+                    if (moved) slot->isOverUI = ih::Input::IsOverUi(p);
                     slot->holdDuration += dt;
                     if (isNew) OnDown(*slot);
                     OnHeld(*slot);

@@ -126,7 +126,8 @@ void PrefabData::Unload(UnloadCallback onFinishUnloadCallback) {
 // --- SceneData -------------------------------------------------------------------------
 
 ih::Scene* SceneData::LoadedScene() const {
-    return ih::SceneLoading::Loader().IsLoaded(_loadedScene) ? _loadedScene : nullptr;
+    ih::Scene* scene = _loadedScene.Get();
+    return ih::SceneLoading::Loader().IsLoaded(scene) ? scene : nullptr;
 }
 
 void SceneData::Load(ProgressCallback onProgressLoadCallback, FinishCallback onFinishLoadCallback,
@@ -135,7 +136,7 @@ void SceneData::Load(ProgressCallback onProgressLoadCallback, FinishCallback onF
     _onFinishLoadCallback = std::move(onFinishLoadCallback);
     _autoActive = autoActive;
     _isLoaded = false;
-    _loadedScene = nullptr;
+    _loadedScene.Reset();
     Track(CoroutineService::Start(LoadProgress(std::move(onProgressLoadCallback))));
 }
 
@@ -159,7 +160,7 @@ void SceneData::OnSceneLoaded(ih::Scene& scene) {
     // Only the scene of this load: two loads in flight each take their own.
     if (!_asyncOperation || _asyncOperation->GetScene() != &scene) return;
     _isLoaded = true;
-    _loadedScene = &scene;
+    _loadedScene = scene;
     if (_shouldBeActiveScene) ih::Engine::Current().Scenes().SetActiveScene(scene);
     _sceneLoaded.Unsubscribe();
 }
@@ -189,9 +190,9 @@ void SceneData::OnLevelCreated(PallimorTools::LoaderManager::Content&) {}
 void SceneData::Unload(UnloadCallback onFinishUnloadCallback) {
     ih::SceneLoader& loader = ih::SceneLoading::Loader();
     // This load's own scene when known, so that of two copies of a scene the right one goes.
-    ih::SceneOperationPtr op = loader.IsLoaded(_loadedScene)
-                                   ? loader.UnloadAsync(*_loadedScene)
-                                   : loader.UnloadAsync(_sceneReference.sceneBuildIndex);
+    ih::Scene* scene = LoadedScene();
+    ih::SceneOperationPtr op =
+        scene ? loader.UnloadAsync(*scene) : loader.UnloadAsync(_sceneReference.sceneBuildIndex);
     Track(
         CoroutineService::Start(UnloadProgress(std::move(op), std::move(onFinishUnloadCallback))));
 }

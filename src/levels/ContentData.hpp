@@ -153,7 +153,7 @@ private:
     FinishCallback _onFinishLoadCallback;
     bool _autoActive = true;
     bool _isLoaded = false;
-    ih::Scene* _loadedScene = nullptr;
+    ih::Ref<ih::Scene> _loadedScene;
     ih::Subscription _sceneLoaded;
 };
 

@@ -321,6 +321,30 @@ TEST_F(TouchManagerTest, IsOverUiComesFromTheUiHitTest) {
     EXPECT_FALSE(overUi);
 }
 
+TEST_F(TouchManagerTest, TheUiIsHitTestedOnlyWhenAFingerChanges) {
+    CreateHandler();
+    SceneObject* panel = SceneObject::Create("Panel");
+    int tests = 0;
+    Subscription hit = Input::AddUiHitTest([&](Vec2 p) {
+        ++tests;
+        return p.y > 1000 ? panel : nullptr;
+    });
+    Step(10);
+    EXPECT_EQ(tests, 0) << "no finger, no hit test";
+    Down(0, {500, 500});
+    EXPECT_EQ(tests, 1);
+    Step(10);
+    Move(0, {500, 500});  // reported as moved, but in the same place
+    EXPECT_EQ(tests, 1) << "a resting finger keeps its answer";
+    EXPECT_FALSE(Manager().currentFinger[0]->isOverUI);
+    Move(0, {500, 1500});
+    EXPECT_EQ(tests, 2);
+    EXPECT_TRUE(Manager().currentFinger[0]->isOverUI);
+    Step(5);
+    EXPECT_EQ(tests, 2);
+    EXPECT_TRUE(Manager().currentFinger[0]->isOverUI);
+}
+
 // --- move types ------------------------------------------------------------------------
 
 TEST_F(TouchManagerTest, MoveTypesWithoutSensitivityReportTheFirstMovement) {

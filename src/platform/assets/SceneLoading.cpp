@@ -23,7 +23,8 @@ bool StillLoaded(const Scene* scene) {
 }  // namespace
 
 Scene* SceneOperation::GetScene() const {
-    return StillLoaded(_scene) ? _scene : nullptr;
+    Scene* scene = _scene.Get();
+    return StillLoaded(scene) ? scene : nullptr;
 }
 
 SceneLoader::SceneLoader() {
@@ -37,7 +38,7 @@ SceneLoader::~SceneLoader() {
         op->_roots.clear();
         op->_json = Json();
         op->_text.clear();
-        op->_scene = nullptr;
+        op->_scene.Reset();
     }
 }
 
@@ -92,8 +93,9 @@ void SceneLoader::Finish(SceneOperation& op) {
 void SceneLoader::Step(SceneOperation& op) {
     SceneManager& scenes = Engine::Current().Scenes();
     if (op._kind == SceneOperation::Kind::Unload) {
-        Scene* scene = op._target ? (StillLoaded(op._target) ? op._target : nullptr)
-                                  : scenes.FindByBuildIndex(op._buildIndex);
+        Scene* target = op._target.Get();
+        Scene* scene = op._target.GetHandle() ? (StillLoaded(target) ? target : nullptr)
+                                              : scenes.FindByBuildIndex(op._buildIndex);
         if (!scene) {
             Log::Error("Scene to unload is invalid (build index " + std::to_string(op._buildIndex) +
                        ")");
@@ -146,7 +148,7 @@ void SceneLoader::Step(SceneOperation& op) {
         }
         case SceneOperation::Stage::Built: {
             Scene& scene = scenes.CreateScene(op._sceneName, op._buildIndex);
-            op._scene = &scene;
+            op._scene = scene;
             Assets::PlaceAndActivate(scene, std::move(op._roots));
             op._roots.clear();
             Finish(op);

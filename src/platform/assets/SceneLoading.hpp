@@ -43,8 +43,8 @@ private:
     Kind _kind = Kind::Load;
     Stage _stage = Stage::Queued;
     int _buildIndex = -1;
-    Scene* _target = nullptr;  // unload of a given scene
-    Scene* _scene = nullptr;
+    Ref<Scene> _target;  // unload of a given scene
+    Ref<Scene> _scene;
     float _progress = 0;
     bool _done = false;
     bool _failed = false;
@@ -70,7 +70,7 @@ public:
     // Raised once per loaded scene, after its objects are awake and enabled.
     Event<Scene&> SceneLoaded;
 
-    // True while `scene` is one of the loaded scenes (a Scene* may outlive its scene).
+    // True while `scene` is one of the loaded scenes.
     bool IsLoaded(const Scene* scene) const;
     size_t PendingCount() const { return _queue.size(); }
 

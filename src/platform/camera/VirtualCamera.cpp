@@ -263,7 +263,7 @@ void VirtualCameraBase::OnDisable() {
 VirtualCameraBase* VirtualCameraBase::ParentCamera() const {
     for (const Transform* t = GetTransform().Parent(); t; t = t->Parent())
         for (const auto& c : t->Owner().Components())
-            if (auto* v = dynamic_cast<VirtualCameraBase*>(c.get()); v && v->HasChildCameras())
+            if (auto* v = SceneObject::As<VirtualCameraBase>(c.get()); v && v->HasChildCameras())
                 return v;
     return nullptr;
 }

@@ -153,6 +153,7 @@ public:
     std::vector<FieldInfo> fields;  // base classes' fields first
     std::vector<MethodInfo> methods;
     int executionOrder = 0;
+    uint8_t tickPhases = 0xFF;  // components: the frame hooks the class overrides (bits)
     bool isComponent = false;
     bool isSettingsAsset = false;
     std::function<std::unique_ptr<Reflectable>()> create;  // empty for abstract classes

@@ -714,6 +714,8 @@ struct TypeAccess {
             info->fullName = DottedTypeName(name);
             InheritBase<T>(*info);
             info->isComponent = std::is_base_of_v<Component, T>;
+            if constexpr (requires { T::template TickPhasesOf<T>(); })
+                info->tickPhases = T::template TickPhasesOf<T>();
             info->isSettingsAsset = std::is_base_of_v<SettingsAsset, T>;
             if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
                 if constexpr (std::is_base_of_v<Reflectable, T>)

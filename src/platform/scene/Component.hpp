@@ -5,13 +5,17 @@
 // FixedUpdate, LateUpdate every frame / fixed step while enabled; OnDestroy once at
 // destruction (only after Awake). Within a phase components run by their class's
 // execution order (a class's EXECUTION_ORDER constant; the nearest declaration up the
-// class chain wins), then creation order.
+// class chain wins), then creation order. Only the classes that override FixedUpdate,
+// Update or LateUpdate are called in that phase: a component that only reacts (a static
+// collider, a renderer, a label) costs nothing per frame.
 #pragma once
 
 #include "platform/reflect/Reflect.hpp"
 #include "platform/routine/Routine.hpp"
 #include "platform/scene/Object.hpp"
 
+#include <concepts>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +31,11 @@ class Component : public EngineObject {
 
 public:
     static constexpr int EXECUTION_ORDER = 0;
+
+    // The per-frame phases a class overrides, as bits.
+    static constexpr uint8_t TICKS_FIXED = 1, TICKS_UPDATE = 2, TICKS_LATE = 4, TICKS_ALL = 7;
+    template <class T>
+    static constexpr uint8_t TickPhasesOf();
 
     SceneObject& Owner() const { return *_owner; }
     Transform& GetTransform() const;
@@ -72,6 +81,7 @@ public:
     bool HasStarted() const { return _started; }
     bool IsDestroyPending() const { return _destroyPending; }
     uint64_t CreationIndex() const { return _seq; }
+    uint8_t TickPhases() const { return _ticks; }
 
 protected:
     Component() = default;
@@ -87,8 +97,31 @@ private:
     bool _enableCalled = false;  // between OnEnable and OnDisable
     bool _destroyPending = false;
     bool _inStartQueue = false;
+    uint8_t _ticks = TICKS_ALL;
     int _order = 0;
     uint64_t _seq = 0;
+    const TypeInfo* _type = nullptr;  // GetType() of the attached component: cheap look-ups
 };
+
+// A hook the class (or a base below Component) redeclares, or one it declares out of reach
+// (private or protected, so certainly its own), counts as overridden.
+template <class T>
+constexpr uint8_t Component::TickPhasesOf() {
+    using Hook = void (Component::*)();
+    uint8_t ticks = 0;
+    if constexpr (!requires {
+                      { &T::FixedUpdate } -> std::same_as<Hook>;
+                  })
+        ticks |= TICKS_FIXED;
+    if constexpr (!requires {
+                      { &T::Update } -> std::same_as<Hook>;
+                  })
+        ticks |= TICKS_UPDATE;
+    if constexpr (!requires {
+                      { &T::LateUpdate } -> std::same_as<Hook>;
+                  })
+        ticks |= TICKS_LATE;
+    return ticks;
+}
 
 }  // namespace ih

@@ -34,7 +34,7 @@ Engine::Engine(EngineConfig config) {
     for (auto& s : _systems)
         s = std::make_shared<SystemList>();
     _scenes.CreateScene("Untitled", -1);
-    _enabled.reserve(1024);
+    _updateTicks.items.reserve(1024);
 }
 
 Engine::~Engine() {
@@ -99,8 +99,37 @@ void Engine::RunSystems(FramePhase phase, float dt) {
 }
 
 // --- enabled components ----------------------------------------------------------------
+//
+// Each per-frame hook has its own list, holding only the classes that override it. While
+// any phase runs, newly enabled components wait in `_enabledPending` and removed ones
+// leave a null behind, so no list is resized under a running loop.
+
+void Engine::Insert(TickList& list, Component& c) {
+    if (!(c._ticks & list.bit)) return;
+    list.items.insert(std::upper_bound(list.items.begin(), list.items.end(), &c, ExecutesBefore),
+                      &c);
+}
+
+void Engine::Remove(TickList& list, Component& c) {
+    if (!(c._ticks & list.bit)) return;
+    if (!list.dirty) {
+        // Sorted and without holes: binary search.
+        auto it = std::lower_bound(list.items.begin(), list.items.end(), &c, ExecutesBefore);
+        if (it == list.items.end() || *it != &c) return;
+        if (_iterating > 0) {
+            *it = nullptr;
+            list.dirty = true;
+        } else {
+            list.items.erase(it);
+        }
+        return;
+    }
+    if (auto it = std::find(list.items.begin(), list.items.end(), &c); it != list.items.end())
+        *it = nullptr;
+}
 
 void Engine::OnComponentEnabled(Component& c) {
+    ++_enabledCount;
     if (!c._started && !c._inStartQueue) {
         c._inStartQueue = true;
         _startQueue.push_back(&c);
@@ -109,11 +138,14 @@ void Engine::OnComponentEnabled(Component& c) {
         _enabledPending.push_back(&c);
         return;
     }
-    if (_enabledDirty || !_enabledPending.empty()) CompactEnabled();
-    _enabled.insert(std::upper_bound(_enabled.begin(), _enabled.end(), &c, ExecutesBefore), &c);
+    CompactEnabled();
+    Insert(_fixedTicks, c);
+    Insert(_updateTicks, c);
+    Insert(_lateTicks, c);
 }
 
 void Engine::OnComponentDisabled(Component& c) {
+    if (_enabledCount > 0) --_enabledCount;
     if (c._inStartQueue) {
         auto it = std::find(_startQueue.begin(), _startQueue.end(), &c);
         if (it != _startQueue.end()) *it = nullptr;
@@ -128,51 +160,51 @@ void Engine::OnComponentDisabled(Component& c) {
         _enabledPending.erase(p);
         return;
     }
-    if (_iterating == 0 && _enabledDirty) CompactEnabled();
-    if (!_enabledDirty) {
-        // Sorted and without holes: binary search.
-        auto it = std::lower_bound(_enabled.begin(), _enabled.end(), &c, ExecutesBefore);
-        if (it == _enabled.end() || *it != &c) return;
-        if (_iterating > 0) {
-            *it = nullptr;
-            _enabledDirty = true;
-        } else {
-            _enabled.erase(it);
-        }
-        return;
-    }
-    if (auto it = std::find(_enabled.begin(), _enabled.end(), &c); it != _enabled.end())
-        *it = nullptr;
+    if (_iterating == 0) CompactEnabled();
+    Remove(_fixedTicks, c);
+    Remove(_updateTicks, c);
+    Remove(_lateTicks, c);
 }
 
 void Engine::CompactEnabled() {
-    std::erase(_enabled, nullptr);
-    _enabledDirty = false;
-    if (!_enabledPending.empty()) {
-        for (Component* c : _enabledPending) {
-            auto pos = std::upper_bound(_enabled.begin(), _enabled.end(), c, ExecutesBefore);
-            _enabled.insert(pos, c);
-        }
-        _enabledPending.clear();
+    for (TickList* list : {&_fixedTicks, &_updateTicks, &_lateTicks}) {
+        if (!list->dirty) continue;
+        std::erase(list->items, nullptr);
+        list->dirty = false;
     }
+    for (Component* c : _enabledPending) {
+        Insert(_fixedTicks, *c);
+        Insert(_updateTicks, *c);
+        Insert(_lateTicks, *c);
+    }
+    _enabledPending.clear();
 }
 
 size_t Engine::EnabledComponentCount() const {
-    return size_t(std::count_if(_enabled.begin(), _enabled.end(),
-                                [](auto* c) { return c != nullptr; })) +
-           _enabledPending.size();
+    return _enabledCount;
+}
+
+size_t Engine::TickingCount(uint8_t hook) const {
+    const TickList& list = hook == Component::TICKS_FIXED    ? _fixedTicks
+                           : hook == Component::TICKS_UPDATE ? _updateTicks
+                                                             : _lateTicks;
+    size_t n = size_t(
+        std::count_if(list.items.begin(), list.items.end(), [](auto* c) { return c != nullptr; }));
+    for (Component* c : _enabledPending)
+        if (c->_ticks & hook) ++n;
+    return n;
 }
 
 template <class F>
-void Engine::ForEnabled(F&& f) {
+void Engine::ForEnabled(TickList& list, F&& f) {
     ++_iterating;
-    const size_t n = _enabled.size();
+    const size_t n = list.items.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = _enabled[i];
+        Component* c = list.items[i];
         if (c && c->_started) f(*c);
     }
     --_iterating;
-    if (_iterating == 0 && (_enabledDirty || !_enabledPending.empty())) CompactEnabled();
+    if (_iterating == 0) CompactEnabled();
 }
 
 void Engine::ActivateBatch(std::vector<Component*>& batch) {
@@ -273,7 +305,7 @@ void Engine::Step(double deltaSeconds, double realDeltaSeconds) {
         t.inFixedStep = true;
         t.fixedTime += step;
         RunSystems(FramePhase::FixedStep, float(step));
-        ForEnabled([](Component& c) { c.FixedUpdate(); });
+        ForEnabled(_fixedTicks, [](Component& c) { c.FixedUpdate(); });
         RunSystems(FramePhase::AfterFixedUpdate, float(step));
         t.inFixedStep = false;
     }
@@ -281,10 +313,10 @@ void Engine::Step(double deltaSeconds, double realDeltaSeconds) {
     // Fixed time is kept on the grid; between steps game time runs ahead of it.
 
     RunStarts();
-    ForEnabled([](Component& c) { c.Update(); });
+    ForEnabled(_updateTicks, [](Component& c) { c.Update(); });
     _routines.ResumePass(false);
     RunSystems(FramePhase::AfterUpdate, t.deltaTime);
-    ForEnabled([](Component& c) { c.LateUpdate(); });
+    ForEnabled(_lateTicks, [](Component& c) { c.LateUpdate(); });
     RunSystems(FramePhase::LateFrame, t.deltaTime);
     RunSystems(FramePhase::Render, t.deltaTime);
     _routines.ResumePass(true);

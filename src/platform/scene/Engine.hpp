@@ -5,10 +5,12 @@
 // reset with it.
 //
 // A frame (Step):
-//   BeginFrame systems (input) → fixed steps: FixedStep systems (physics, triggers) then
-//   FixedUpdate → Start for new components → Update → routines → AfterUpdate systems
-//   (tweens) → LateUpdate → LateFrame systems (cameras, UI layout) → Render systems →
-//   end-of-frame routines → EndFrame systems → deferred destruction.
+//   BeginFrame systems (input) → Start for new components → fixed steps: FixedStep
+//   systems (physics, triggers), FixedUpdate, AfterFixedUpdate systems → Start → Update →
+//   routines → AfterUpdate systems (tweens) → LateUpdate → LateFrame systems (cameras, UI
+//   layout) → Render systems → end-of-frame routines → EndFrame systems → deferred
+//   destruction. FixedUpdate, Update and LateUpdate reach only the classes that override
+//   them (one list per hook).
 #pragma once
 
 #include "platform/event/Event.hpp"
@@ -110,6 +112,8 @@ public:
     void FlushDestroyed();
     uint64_t NextCreationIndex() { return ++_creationCounter; }
     size_t EnabledComponentCount() const;
+    // Enabled components whose class overrides that hook (Component::TICKS_*).
+    size_t TickingCount(uint8_t hook) const;
 
     // Awake + OnEnable for components that became active, by execution order.
     void ActivateBatch(std::vector<Component*>& batch);
@@ -128,11 +132,21 @@ private:
         void Remove(uint64_t id) override;
     };
 
+    // The enabled components of the classes that override one per-frame hook, sorted by
+    // (execution order, creation); null: removed while a phase ran.
+    struct TickList {
+        uint8_t bit;
+        std::vector<Component*> items;
+        bool dirty = false;
+    };
+
     void RunSystems(FramePhase phase, float dt);
     void RunStarts();
     template <class F>
-    void ForEnabled(F&& f);
+    void ForEnabled(TickList& list, F&& f);
     void CompactEnabled();
+    void Insert(TickList& list, Component& c);
+    void Remove(TickList& list, Component& c);
 
     TimeState _time;
     SceneManager _scenes;
@@ -142,10 +156,12 @@ private:
     std::shared_ptr<SystemList> _systems[size_t(FramePhase::COUNT)];
     uint64_t _nextSystemId = 0;
 
-    std::vector<Component*> _enabled;  // sorted by (order, creation); null: removed
-    std::vector<Component*> _enabledPending;
+    TickList _fixedTicks{Component::TICKS_FIXED, {}};
+    TickList _updateTicks{Component::TICKS_UPDATE, {}};
+    TickList _lateTicks{Component::TICKS_LATE, {}};
+    std::vector<Component*> _enabledPending;  // enabled while a phase ran: join after it
+    size_t _enabledCount = 0;
     int _iterating = 0;
-    bool _enabledDirty = false;
     std::vector<Component*> _startQueue;
     std::vector<Component*> _startsRunning;  // the round RunStarts works through; null: gone
     std::vector<Handle> _destroyQueue;
@@ -166,7 +182,7 @@ T* FindObjectOfType(bool includeInactive) {
         [&](SceneObject& o) {
             if (found) return;
             for (auto& c : o.Components())
-                if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyPending()) {
+                if (T* t = SceneObject::As<T>(c.get()); t && !c->IsDestroyPending()) {
                     found = t;
                     return;
                 }
@@ -181,7 +197,7 @@ std::vector<T*> FindObjectsOfType(bool includeInactive) {
     Engine::Current().Scenes().ForEachObject(
         [&](SceneObject& o) {
             for (auto& c : o.Components())
-                if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyPending())
+                if (T* t = SceneObject::As<T>(c.get()); t && !c->IsDestroyPending())
                     out.push_back(t);
         },
         includeInactive);

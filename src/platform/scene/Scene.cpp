@@ -4,7 +4,11 @@
 #include "platform/scene/Engine.hpp"
 #include "platform/scene/SceneInternal.hpp"
 
+#include "platform/reflect/TypeBuilder.hpp"
+
 #include <algorithm>
+
+IH_TYPE(ih::Scene) {}
 
 namespace ih {
 

@@ -1,5 +1,9 @@
 // Scenes: sets of root objects. Several load side by side (additively); one is active
 // (new objects go there); objects kept across loads live in the persistent scene.
+//
+// A scene is an EngineObject with a Handle like any object: keep a Ref<Scene> across
+// frames, which reads as none once the scene is unloaded (a freed scene's address may be
+// taken by the next one).
 #pragma once
 
 #include "platform/scene/SceneObject.hpp"
@@ -11,10 +15,12 @@
 
 namespace ih {
 
-class Scene {
+class Scene final : public EngineObject {
+    IH_CLASS(Scene, EngineObject)
+
 public:
     Scene(std::string name, int buildIndex) : _name(std::move(name)), _buildIndex(buildIndex) {}
-    ~Scene();
+    ~Scene() override;
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 

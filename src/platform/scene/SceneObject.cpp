@@ -159,10 +159,13 @@ struct SceneAccess {
         if (it != o._components.end()) o._components.erase(it);
     }
 
-    static Component* Attach(SceneObject& o, std::unique_ptr<Component> c, const TypeInfo& type) {
+    static Component* Attach(SceneObject& o, std::unique_ptr<Component> c, const TypeInfo& type,
+                             uint8_t ticks) {
         Component& ref = *c;
         ref._owner = &o;
         ref._order = type.executionOrder;
+        ref._ticks = ticks;
+        ref._type = &ref.GetType();
         Engine* engine = Engine::TryCurrent();
         ref._seq = engine ? engine->NextCreationIndex() : 0;
         o._components.push_back(std::move(c));
@@ -194,7 +197,7 @@ Component* AddComponentDetached(SceneObject& o, const TypeInfo& type) {
     auto* c = dynamic_cast<Component*>(r.get());
     if (!c) return nullptr;
     r.release();
-    return SceneAccess::Attach(o, std::unique_ptr<Component>(c), type);
+    return SceneAccess::Attach(o, std::unique_ptr<Component>(c), type, type.tickPhases);
 }
 void DestroyObjectNow(SceneObject& o) {
     SceneAccess::DestroyNow(o);
@@ -243,8 +246,8 @@ bool SceneObject::IsPrototype() const {
     return _scene && _scene->_prototypes;
 }
 
-void SceneObject::Attach(std::unique_ptr<Component> c, const TypeInfo& type) {
-    Component* added = detail::SceneAccess::Attach(*this, std::move(c), type);
+void SceneObject::Attach(std::unique_ptr<Component> c, const TypeInfo& type, uint8_t ticks) {
+    Component* added = detail::SceneAccess::Attach(*this, std::move(c), type, ticks);
     if (_activeInHierarchy) {
         std::vector<Component*> batch{added};
         Engine::Current().ActivateBatch(batch);

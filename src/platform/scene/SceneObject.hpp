@@ -7,6 +7,8 @@
 #include "platform/scene/Component.hpp"
 #include "platform/scene/Transform.hpp"
 
+#include <cassert>
+#include <concepts>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -15,6 +17,18 @@
 namespace ih {
 
 class Scene;
+
+namespace detail {
+// A component class with its own description (IH_CLASS): a look-up can compare
+// descriptions instead of running dynamic_cast. Other types (interfaces, classes without
+// their own IH_CLASS) take dynamic_cast.
+// (IH_CLASS declares GetType in the class itself: an inherited one names the base.)
+template <class T>
+concept DescribedComponent = std::is_base_of_v<Component, T> && requires(Component* c) {
+    { &T::GetType } -> std::same_as<const TypeInfo& (T::*)() const>;
+    static_cast<T*>(c);
+};
+}  // namespace detail
 
 class SceneObject final : public EngineObject {
     IH_CLASS(SceneObject, EngineObject)
@@ -51,22 +65,38 @@ public:
         static_assert(std::is_base_of_v<Component, T>);
         auto c = std::unique_ptr<T>(new T(std::forward<Args>(args)...));
         T& ref = *c;
-        Attach(std::move(c), T::StaticType());
+        Attach(std::move(c), T::StaticType(), Component::TickPhasesOf<T>());
         return ref;
     }
     // By description (content loading); nullptr when the type cannot be created.
     Component* AddComponent(const TypeInfo& type);
 
+    // `c` as a T (a T or a class derived from it), or nullptr.
+    template <class T>
+    static T* As(Component* c) {
+        if constexpr (detail::DescribedComponent<T>) {
+            const TypeInfo* wanted = &T::StaticType();
+            T* found = nullptr;
+            for (const TypeInfo* t = c->_type; t && !found; t = t->base)
+                if (t == wanted) found = static_cast<T*>(c);
+            // A description naming the wrong base (IH_CLASS(Self, Base)) breaks the chain.
+            assert((found != nullptr) == (dynamic_cast<T*>(c) != nullptr));
+            return found;
+        } else {
+            return dynamic_cast<T*>(c);
+        }
+    }
+
     template <class T>
     T* GetComponent() const {
         for (auto& c : _components)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (T* t = As<T>(c.get())) return t;
         return nullptr;
     }
     template <class T>
     void GetComponents(std::vector<T*>& out) const {
         for (auto& c : _components)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (T* t = As<T>(c.get())) out.push_back(t);
     }
     template <class T>
     std::vector<T*> GetComponents() const {
@@ -114,7 +144,7 @@ private:
     friend class Engine;
     friend class Component;
     explicit SceneObject(std::string name);
-    void Attach(std::unique_ptr<Component> c, const TypeInfo& type);
+    void Attach(std::unique_ptr<Component> c, const TypeInfo& type, uint8_t ticks);
     void RefreshActive(bool parentActive);
 
     std::string _name;

@@ -171,23 +171,29 @@ void UiSystem::LayoutCanvas(Canvas& canvas, uint32_t sequence) {
 
 UiSystem::Role UiSystem::RoleOf(Component& c) {
     const TypeInfo* type = &c.GetType();
-    if (auto it = _roles.find(type); it != _roles.end()) return it->second;
+    RoleSlot& slot = _roleSlots[(reinterpret_cast<uintptr_t>(type) >> 4) % ROLE_SLOTS];
+    if (slot.type == type) return slot.role;
     Role r = Role::None;
-    if (dynamic_cast<RectTransform*>(&c))
-        r = Role::Rect;
-    else if (dynamic_cast<CanvasGroup*>(&c))
-        r = Role::Group;
-    else if (dynamic_cast<Canvas*>(&c))
-        r = Role::Canvas;
-    else if (dynamic_cast<Button*>(&c))
-        r = Role::Button;
-    else if (dynamic_cast<LayoutGroup*>(&c))
-        r = Role::Layout;
-    else if (dynamic_cast<Graphic*>(&c))
-        r = Role::Graphic;
-    else if (dynamic_cast<RectMask*>(&c))
-        r = Role::Mask;
-    _roles.emplace(type, r);
+    if (auto it = _roles.find(type); it != _roles.end()) {
+        r = it->second;
+    } else {
+        if (SceneObject::As<RectTransform>(&c))
+            r = Role::Rect;
+        else if (SceneObject::As<CanvasGroup>(&c))
+            r = Role::Group;
+        else if (SceneObject::As<Canvas>(&c))
+            r = Role::Canvas;
+        else if (SceneObject::As<Button>(&c))
+            r = Role::Button;
+        else if (SceneObject::As<LayoutGroup>(&c))
+            r = Role::Layout;
+        else if (SceneObject::As<Graphic>(&c))
+            r = Role::Graphic;
+        else if (SceneObject::As<RectMask>(&c))
+            r = Role::Mask;
+        _roles.emplace(type, r);
+    }
+    slot = {type, r};
     return r;
 }
 
@@ -196,7 +202,11 @@ void UiSystem::Visit(SceneObject& o, const UiRect& parentRect, Context ctx, bool
     if (!o.ActiveInHierarchy()) return;
     // One pass over the components sorts out what the UI needs of them.
     constexpr size_t MAX_SEEN = 16;
-    std::pair<Component*, Role> seen[MAX_SEEN];
+    struct Seen {
+        Component* first;
+        Role second;
+    };
+    Seen seen[MAX_SEEN];  // left uninitialised: only the first `count` are read
     size_t count = 0;
     CanvasGroup* group = nullptr;
     Canvas* nested = nullptr;

@@ -130,6 +130,14 @@ private:
     std::vector<DrawItem> _items;
     std::vector<Group> _groups;
     std::vector<uint32_t> _groupOrder, _groupRank;
+    // Direct-mapped by description address (no hashing, no division); collisions fall
+    // back to the map.
+    struct RoleSlot {
+        const TypeInfo* type = nullptr;
+        Role role = Role::None;
+    };
+    static constexpr size_t ROLE_SLOTS = 64;
+    RoleSlot _roleSlots[ROLE_SLOTS];
     std::unordered_map<const TypeInfo*, Role> _roles;
     std::vector<RectTransform*> _childScratch;
     int64_t _layoutFrame = -1;
