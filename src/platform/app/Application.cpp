@@ -5,6 +5,7 @@
 #include "platform/core/Ordered.hpp"
 #include "platform/log/Log.hpp"
 #include "platform/scene/Engine.hpp"
+#include "platform/storage/SaveService.hpp"
 #include "platform/storage/Storage.hpp"
 
 #include <stb_image_write.h>
@@ -174,7 +175,16 @@ double Ms(std::chrono::steady_clock::duration d) {
 static int Run(AppConfig config) {
     Log::Configure({config.logPlain, false});
     Storage::SetDataDir(config.dataDir.empty() ? Storage::DefaultDataDir() : config.dataDir);
+    // One process per data folder: a second one would write over the first one's saves.
+    std::string lockError;
+    if (!Storage::LockDataDir(Storage::DataDir(), lockError)) {
+        Log::Error("The data folder is in use: " + lockError + "; quit the other game first");
+        Log::Flush();
+        return 2;
+    }
     Storage::RemoveLeftoverTemporaryFiles(Storage::DataDir());
+    Storage::RecoverJournal(Storage::DataDir());
+    SaveService::SetMode(SaveService::Mode::Deferred);
     Content::SetRoot(config.contentDir.empty() ? Content::FindDefaultRoot(config.executable)
                                                : config.contentDir);
     if (!Storage::DirectoryExists(Content::Root())) {
@@ -250,6 +260,7 @@ static int Run(AppConfig config) {
             exitCode = exitCode ? exitCode : 1;
         if (!WriteReport(config.perfOut, stats.ToJson())) exitCode = exitCode ? exitCode : 1;
     }
+    SaveService::SetMode(SaveService::Mode::Immediate);  // everything written, writer stopped
     backend.reset();
     Log::Flush();
     return exitCode;

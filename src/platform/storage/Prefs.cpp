@@ -2,6 +2,7 @@
 
 #include "platform/json/Json.hpp"
 #include "platform/log/Log.hpp"
+#include "platform/storage/SaveService.hpp"
 #include "platform/storage/Storage.hpp"
 
 namespace ih::Prefs {
@@ -41,7 +42,7 @@ Store& S() {
                            (error.empty() ? std::string("not an object") : error) +
                            "); starting empty");
                 // Kept aside before the next change replaces it, as saves are.
-                const std::string kept = Storage::KeepUnreadable(path, text);
+                const std::string kept = Storage::KeepUnreadable(path);
                 if (!kept.empty())
                     Log::Warning("The unreadable preference file is kept at " + kept);
             }
@@ -103,7 +104,17 @@ void DeleteAll() {
 void Save() {
     Store& s = S();
     if (!s.dirty) return;
-    if (Storage::WriteFileAtomic(s.loadedFrom, DumpJson(s.data))) s.dirty = false;
+    // Through the save service: an upgrade's stat level joins the same commit as the vault
+    // and player save it goes with.
+    Store* store = &s;
+    const std::string dir = s.dataDir;
+    if (SaveService::MarkDirty(store, [store, dir](std::string& path, std::string& text) {
+            if (store->dataDir != dir) return false;  // another folder since: not this file
+            path = store->loadedFrom;
+            text = DumpJson(store->data);
+            return true;
+        }))
+        s.dirty = false;
 }
 
 void Reload() {

@@ -1,5 +1,5 @@
 // The preference store: string keys to integers and strings, one JSON file
-// ("prefs.json") in the data folder, written atomically on every change.
+// ("prefs.json") in the data folder, written through the save service on every change.
 #pragma once
 
 #include <cstdint>
