@@ -138,14 +138,20 @@ std::string SerializationManager::ToJsonText(const ih::Reflectable& data) {
 
 bool SerializationManager::SaveToJson(const ih::Reflectable& dataToSave,
                                       const std::string& filePath, ExistingFileResolveMode mode) {
+    const ih::Reflectable* data = &dataToSave;
+    // Asked again before its snapshot (a payment every frame): it is already on its way.
+    if (mode == ExistingFileResolveMode::Replace && ih::SaveService::IsDirty(data, filePath))
+        return true;
     std::string path;
     if (!WritePath(filePath, mode, path)) return false;
-    const ih::Reflectable* data = &dataToSave;
-    return ih::SaveService::MarkDirty(data, [data, path](std::string& p, std::string& text) {
-        p = path;
-        text = ToJsonText(*data);
-        return true;
-    });
+    return ih::SaveService::MarkDirty(
+        data,
+        [data, path](std::string& p, std::string& text) {
+            p = path;
+            text = ToJsonText(*data);
+            return true;
+        },
+        path);
 }
 
 bool SerializationManager::OverwriteFromJson(ih::Reflectable& dataToOverwrite,

@@ -55,6 +55,28 @@ TEST_F(DeferredSaveTest, AMarkIsWrittenAfterTheFrameWithItsTextAtTheFrameEnd) {
     EXPECT_EQ(Read(r.path), "second");
 }
 
+TEST_F(DeferredSaveTest, SnapshotsComeAtMostOncePerIntervalAndNoChangeWaitsLonger) {
+    Record r{data->File("vault.save"), "1"};
+    r.Mark();
+    Step();  // the first change after a quiet time goes at once
+    SaveService::WaitForWriter();
+    EXPECT_EQ(Read(r.path), "1");
+    // A change every frame: the frames within the interval only mark.
+    const int frames = int(SaveService::SNAPSHOT_INTERVAL * 60 + 0.5);
+    for (int i = 2; i <= frames; ++i) {
+        r.text = std::to_string(i);
+        r.Mark();
+        Step();
+        EXPECT_TRUE(SaveService::IsDirty(&r)) << "frame " << i;
+    }
+    r.text = "last";
+    r.Mark();
+    Step();  // the interval is over: the newest text goes
+    EXPECT_FALSE(SaveService::IsDirty(&r));
+    SaveService::WaitForWriter();
+    EXPECT_EQ(Read(r.path), "last");
+}
+
 TEST_F(DeferredSaveTest, TheFilesOfOneFrameAreOneCommitAndMarksCoalesce) {
     Record a{data->File("vault.save"), "v1"};
     Record b{data->File("SaveZone.save"), "z1"};

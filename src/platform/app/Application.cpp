@@ -184,13 +184,14 @@ static int Run(AppConfig config) {
     }
     Storage::RemoveLeftoverTemporaryFiles(Storage::DataDir());
     Storage::RecoverJournal(Storage::DataDir());
-    SaveService::SetMode(SaveService::Mode::Deferred);
     Content::SetRoot(config.contentDir.empty() ? Content::FindDefaultRoot(config.executable)
                                                : config.contentDir);
     if (!Storage::DirectoryExists(Content::Root())) {
         Log::Error("Content folder not found: " + Content::Root());
         return 2;
     }
+    // Saves leave the frame thread: a writer thread commits them (stopped at the end).
+    SaveService::SetMode(SaveService::Mode::Deferred);
 
     std::unique_ptr<Backend> backend;
     if (!config.headless) {

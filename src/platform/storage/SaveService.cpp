@@ -104,6 +104,7 @@ struct Writer {
 struct DirtyRecord {
     const void* record;
     SaveService::Snapshot snapshot;
+    std::string path;
 };
 
 struct ServiceState {
@@ -165,9 +166,10 @@ std::vector<FileWrite> TakeSnapshots() {
     return batch;
 }
 
-// Snapshots dirty records at the end of each frame of the engine it belongs to.
+// Snapshots dirty records at the end of the frames of the engine it belongs to.
 struct SaveFrameHook final : EngineService {
     Subscription endFrame;
+    double lastSnapshot = -1e300;  // the engine's real time of the last snapshot
     SaveFrameHook() {
         endFrame = Engine::Current().AddSystem(FramePhase::EndFrame, 1 << 30,
                                                [](float) { SaveService::EndFrame(); });
@@ -200,7 +202,7 @@ SaveService::Mode SaveService::GetMode() {
     return S().mode;
 }
 
-bool SaveService::MarkDirty(const void* record, Snapshot snapshot) {
+bool SaveService::MarkDirty(const void* record, Snapshot snapshot, std::string path) {
     ServiceState& s = S();
     if (s.mode == Mode::Immediate) {
         FileWrite f;
@@ -219,9 +221,10 @@ bool SaveService::MarkDirty(const void* record, Snapshot snapshot) {
     for (DirtyRecord& d : s.dirty)
         if (d.record == record) {
             d.snapshot = std::move(snapshot);
+            d.path = std::move(path);
             return true;
         }
-    s.dirty.push_back({record, std::move(snapshot)});
+    s.dirty.push_back({record, std::move(snapshot), std::move(path)});
     if (Engine* e = Engine::TryCurrent()) e->GetService<SaveFrameHook>();
     return true;
 }
@@ -239,14 +242,40 @@ bool SaveService::IsDirty(const void* record) {
                        [&](const DirtyRecord& d) { return d.record == record; });
 }
 
+bool SaveService::IsDirty(const void* record, const std::string& path) {
+    const auto& dirty = S().dirty;
+    return std::any_of(dirty.begin(), dirty.end(), [&](const DirtyRecord& d) {
+        return d.record == record && !path.empty() && d.path == path;
+    });
+}
+
 void SaveService::EndFrame() {
     ServiceState& s = S();
-    if (!s.dirty.empty()) {
+    bool due = !s.dirty.empty();
+    if (due && s.mode == Mode::Deferred) {
+        Engine* e = Engine::TryCurrent();
+        SaveFrameHook* hook = e ? e->FindService<SaveFrameHook>() : nullptr;
+        if (hook) {
+            const double now = e->GetTime().unscaledTime;
+            due = now - hook->lastSnapshot >= SNAPSHOT_INTERVAL - 1e-9;
+            if (due) hook->lastSnapshot = now;
+        }
+    }
+    if (due) {
         std::vector<FileWrite> batch = TakeSnapshots();
         if (s.mode == Mode::Deferred)
             s.writer.Submit(std::move(batch));
         else if (!batch.empty())
             s.writer.Commit(std::move(batch));
+    }
+    Dispatch();
+}
+
+void SaveService::WaitForWriter() {
+    ServiceState& s = S();
+    if (s.mode == Mode::Deferred) {
+        std::unique_lock lock(s.writer.m);
+        s.writer.idle.wait(lock, [&] { return s.writer.queued.empty() && !s.writer.busy; });
     }
     Dispatch();
 }

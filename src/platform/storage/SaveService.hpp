@@ -3,7 +3,9 @@
 // A record that wants its file written marks itself dirty (MarkDirty) with a snapshot
 // function giving its path and JSON text. In the game (Deferred mode) nothing is written
 // then: at the end of the frame the service snapshots every dirty record on the frame
-// thread and hands the texts to a writer thread, which commits them as one transaction
+// thread (at most once per SNAPSHOT_INTERVAL of real time, so a payment every frame costs
+// a few snapshots a second, and a change is on disk well within half a second) and hands
+// the texts to a writer thread, which commits them as one transaction
 // (Storage::CommitFiles: every file of the frame or none), so the frame never waits for a
 // disk and a payment that changes several files is never half kept. Snapshots that arrive
 // while the writer is busy are merged into its next commit (the newest text of each file
@@ -55,13 +57,21 @@ public:
     using Snapshot = std::function<bool(std::string& path, std::string& text)>;
     // Asks for `record`'s file to be written (Immediate: now; the result tells whether it
     // was). A record marked twice within a frame is snapshotted once.
-    static bool MarkDirty(const void* record, Snapshot snapshot);
+    // `path` (optional) is where the snapshot will write, for IsDirty(record, path).
+    static bool MarkDirty(const void* record, Snapshot snapshot, std::string path = {});
     // A record that goes away: its pending mark is dropped.
     static void Forget(const void* record);
     static bool IsDirty(const void* record);
+    // Marked, and for that path: a further save request of it changes nothing.
+    static bool IsDirty(const void* record, const std::string& path);
 
-    // Snapshots every dirty record and hands them to the writer (the end of every frame).
+    static constexpr double SNAPSHOT_INTERVAL = 0.2;  // real seconds between two snapshots
+
+    // The end of a frame: snapshots every dirty record and hands them to the writer, unless
+    // the last snapshot of this engine is younger than SNAPSHOT_INTERVAL.
     static void EndFrame();
+    // Waits until the writer has committed what it was handed (no new snapshot).
+    static void WaitForWriter();
     // EndFrame, then waits until the writer has committed everything handed to it.
     static void Flush();
 
