@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -27,9 +29,17 @@ void Write(const std::string& name, std::string_view bytes) {
 
 void Setup(const std::string& contentRoot) {
     if (g_dir.empty()) {
-        g_dir = (std::filesystem::temp_directory_path() / ("ih-fuzz-" + std::to_string(::getpid())))
-                    .string();
+        // Every input is four flushed writes: in memory when the machine has a tmpfs.
+        std::error_code ec;
+        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
+                                               ? std::filesystem::path("/dev/shm")
+                                               : std::filesystem::temp_directory_path();
+        g_dir = (base / ("ih-fuzz-" + std::to_string(::getpid()))).string();
         std::filesystem::create_directories(g_dir);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(g_dir, ignored);
+        });
     }
     Storage::SetDataDir(g_dir);
     if (!contentRoot.empty()) Content::SetRoot(contentRoot);
