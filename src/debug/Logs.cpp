@@ -348,6 +348,11 @@ void Email::Update() {
     }
 }
 
+void Email::WaitForSends() {
+    for (const auto& job : _jobs)
+        job->Wait();
+}
+
 void Email::OnDestroy() {
     _jobs.clear();
 }

@@ -133,6 +133,9 @@ class Email : public ih::Component {
     std::string Unavailable() const { return _config.MissingReason(); }
     // Sends under way (their results are polled every frame).
     size_t Pending() const { return _jobs.size(); }
+    // Blocks until every send under way has finished; the next Update logs how (tests,
+    // shutdown).
+    void WaitForSends();
 
     void Awake() override;
     void Update() override;

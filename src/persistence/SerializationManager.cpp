@@ -155,7 +155,8 @@ bool SerializationManager::SaveToJson(const ih::Reflectable& dataToSave,
 }
 
 bool SerializationManager::OverwriteFromJson(ih::Reflectable& dataToOverwrite,
-                                             const std::string& filePath) {
+                                             const std::string& filePath,
+                                             const std::function<void(ih::Json&)>& beforeApply) {
     if (!ih::Storage::FileExists(filePath)) return false;
     std::string text;
     Json json;
@@ -164,7 +165,9 @@ bool SerializationManager::OverwriteFromJson(ih::Reflectable& dataToOverwrite,
         LogLoadFailure(filePath, "the file cannot be read");
         return false;
     }
-    if (!ih::ParseJson(text, json, why) || !ApplyWhole(dataToOverwrite, json, filePath, why)) {
+    const bool parsed = ih::ParseJson(text, json, why);
+    if (parsed && beforeApply) beforeApply(json);
+    if (!parsed || !ApplyWhole(dataToOverwrite, json, filePath, why)) {
         LogLoadFailure(filePath, why);
         KeepUnreadable(filePath);
         return false;

@@ -230,7 +230,11 @@ TEST_F(EmailTest, AReportWithoutMailConfigurationFailsWithOneErrorAndGoesWithout
     EXPECT_EQ(shot, Storage::JoinPath(Storage::DataDir(), expected));
 
     email.Send("qa@example.test", "Zarbo logs report from Infernal Harvest", "<b>x</b>", true);
-    EXPECT_TRUE(StepUntil([&] { return log.Count(LogLevel::Error) > 0; }, 600));
+    // The screenshot is asked for at once and answered at the end of the frame; the send
+    // starts a frame later, on its own thread.
+    ASSERT_TRUE(StepUntil([&] { return email.Pending() > 0; }, 10));
+    email.WaitForSends();
+    Step();
     EXPECT_TRUE(log.ContainsSubstring(LogLevel::Warning, "without a screenshot: no window"));
     EXPECT_TRUE(log.ContainsSubstring(LogLevel::Error, "Logs report not sent: no mail host"));
     EXPECT_EQ(log.Count(LogLevel::Error), 1u);
