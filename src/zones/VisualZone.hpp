@@ -30,6 +30,7 @@ class VisualZone : public ih::Component {
     ih::Ref<Vault::PriceRender> _priceRenderer;  // template of one label
     ih::Ref<ih::Transform> _priceParent;         // holds the labels; shown while available
 
+public:
     // Rebuilds the labels for the zone's current level.
     void Refresh();
     // Canvas and label parent by visibility and availability; label texts again.

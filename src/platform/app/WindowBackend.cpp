@@ -124,7 +124,7 @@ public:
 
     void Present() override {
         SDL_GL_SwapWindow(_window);
-        App::detail::PaceWindowFrame();
+        App::detail::PaceWindowFrame(_pace);
     }
 
     double FrameSeconds() override {
@@ -162,6 +162,7 @@ private:
     bool _sdlStarted = false;
     bool _quit = false;
     std::chrono::steady_clock::time_point _last;
+    App::detail::WindowPace _pace;
 };
 
 }  // namespace
