@@ -8,6 +8,7 @@
 #include "platform/scene/SceneObject.hpp"
 #include "platform/scene/Time.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -174,6 +175,31 @@ void VaultSaveData::OnAfterLoad() {
             }
         }
     }
+    // Every lookup finds the first account of an id, so a second one would never pay nor be
+    // shown: its amounts join the first.
+    std::vector<std::string> merged;
+    for (size_t i = 0; i < accounts.size(); ++i) {
+        Account& first = *accounts[i];
+        for (size_t j = i + 1; j < accounts.size();) {
+            if (accounts[j]->id != first.id) {
+                ++j;
+                continue;
+            }
+            const std::vector<float>& more = accounts[j]->currencies;
+            if (first.currencies.size() < more.size()) first.currencies.resize(more.size(), 0.0f);
+            for (size_t c = 0; c < more.size(); ++c)
+                first.currencies[c] += more[c];
+            if (std::find(merged.begin(), merged.end(), first.id) == merged.end())
+                merged.push_back(first.id);
+            accounts.erase(accounts.begin() + std::ptrdiff_t(j));
+        }
+    }
+    if (merged.empty()) return;
+    std::string ids;
+    for (const std::string& id : merged)
+        ids += (ids.empty() ? "'" : ", '") + id + "'";
+    ih::Log::Warning("Vault: the save file holds account " + ids +
+                     " more than once; the amounts are merged into the first");
 }
 
 // --- Vault component -------------------------------------------------------------------

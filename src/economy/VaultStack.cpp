@@ -151,8 +151,19 @@ void VaultStack::FillFromAccount() {
         if (!IsFiltered(int(i)) || !Vault::TryGetIndexCurrency(int(i), currency) || !currency)
             continue;
         const int count = ClampToInt(std::floor(double(amounts[i]) / double(_itemValue)));
-        for (int n = 0; n < count; ++n)
+        for (int n = 0; n < count; ++n) {
+            const size_t shown = _items.size();
+            const int ghosts = _ghost;
             SpawnOne(currency);
+            if (_items.size() > shown) continue;
+            // Nothing more can show (full, or this currency is not shown): the rest are
+            // ghosts, as they would be one by one, without a call per unit.
+            if (_ghost > ghosts) {
+                const int64_t total = int64_t(_ghost) + int64_t(count - n - 1);
+                _ghost = int(std::min<int64_t>(total, std::numeric_limits<int>::max()));
+            }
+            break;
+        }
     }
 }
 

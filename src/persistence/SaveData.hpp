@@ -18,6 +18,7 @@
 #include "persistence/SerializationManager.hpp"
 #include "platform/assets/Assets.hpp"
 #include "platform/log/Log.hpp"
+#include "platform/storage/SaveService.hpp"
 #include "platform/storage/Storage.hpp"
 
 #include <memory>
@@ -67,7 +68,8 @@ public:
     // holds instead of refusing the whole file.
     virtual void OnReadJson(ih::Json& /*json*/) {}
 
-    // Whether the file was written.
+    // Whether the file was written (in the game: handed to the save service, which writes
+    // it at the end of the frame).
     bool Save() {
         OnBeforeSave();
         const std::string path = detail::ConfiguredPath(saveFileConfig, this->GetType().name);
@@ -92,6 +94,9 @@ public:
         const std::string path = detail::ConfiguredPath(saveFileConfig, this->GetType().name);
         if (!path.empty()) SaveManager<T>::DeleteSaveFile(path);
     }
+
+    // A record that goes away takes its pending write with it (nothing is left to snapshot).
+    ~SaveData() override { ih::SaveService::Forget(static_cast<const ih::Reflectable*>(this)); }
 
 protected:
     SaveData() = default;

@@ -4,6 +4,7 @@
 #include "platform/log/Log.hpp"
 #include "platform/reflect/JsonIO.hpp"
 #include "platform/scene/Object.hpp"
+#include "platform/storage/SaveService.hpp"
 #include "platform/storage/Storage.hpp"
 
 #include <cstdio>
@@ -19,14 +20,15 @@ namespace {
 
 constexpr int MAX_INCREMENT_ATTEMPTS = 1000;
 
-void LogLoadFailure(const std::string& filePath) {
-    ih::Log::Error("[Save] Error, fail to load file at " + filePath);
+void LogLoadFailure(const std::string& filePath, const std::string& why = {}) {
+    ih::Log::Error("[Save] Error, fail to load file at " + filePath +
+                   (why.empty() ? std::string() : " (" + why + ")"));
 }
 
-// The record falls back to its defaults and its next save replaces the file: what the file
-// held is kept beside it first, so a damaged save can still be looked at or mended by hand.
-void KeepUnreadable(const std::string& filePath, const std::string& text) {
-    const std::string kept = ih::Storage::KeepUnreadable(filePath, text);
+// The record falls back to its defaults and its next save replaces the file: the file is
+// moved aside first, so a damaged save can still be looked at or mended by hand.
+void KeepUnreadable(const std::string& filePath) {
+    const std::string kept = ih::Storage::KeepUnreadable(filePath);
     if (!kept.empty()) ih::Log::Warning("[Save] The unreadable file is kept at " + kept);
 }
 
@@ -63,16 +65,28 @@ Json FieldsOf(const ih::Reflectable& data) {
 }
 
 // Applies `json` onto `data` only when the whole object reads: checked first on a fresh
-// object of the same class, so a half-read file never leaves a half-changed record.
-bool ApplyWhole(ih::Reflectable& data, const Json& json, const std::string& source) {
+// object of the same class, so a half-read file never leaves a half-changed record. The
+// reason of a failure goes to `why`.
+bool ApplyWhole(ih::Reflectable& data, const Json& json, const std::string& source,
+                std::string& why) {
     const ih::TypeInfo& type = data.GetType();
     if (type.create) {
         std::unique_ptr<ih::Reflectable> scratch = type.create();
         ih::JsonReader probe(source);
-        if (!ih::ReadFields(type, ih::MostDerived(scratch.get()), json, probe)) return false;
+        if (!ih::ReadFields(type, ih::MostDerived(scratch.get()), json, probe)) {
+            why = probe.Error();
+            return false;
+        }
     }
     ih::JsonReader r(source);
-    return ih::ReadFields(type, ih::MostDerived(&data), json, r);
+    if (ih::ReadFields(type, ih::MostDerived(&data), json, r)) return true;
+    why = r.Error();
+    return false;
+}
+
+bool ApplyWhole(ih::Reflectable& data, const Json& json, const std::string& source) {
+    std::string why;
+    return ApplyWhole(data, json, source, why);
 }
 
 // The path a save writes to (`path`), or false and an error when the mode forbids writing.
@@ -124,9 +138,20 @@ std::string SerializationManager::ToJsonText(const ih::Reflectable& data) {
 
 bool SerializationManager::SaveToJson(const ih::Reflectable& dataToSave,
                                       const std::string& filePath, ExistingFileResolveMode mode) {
+    const ih::Reflectable* data = &dataToSave;
+    // Asked again before its snapshot (a payment every frame): it is already on its way.
+    if (mode == ExistingFileResolveMode::Replace && ih::SaveService::IsDirty(data, filePath))
+        return true;
     std::string path;
-    return WritePath(filePath, mode, path) &&
-           ih::Storage::WriteFileAtomic(path, ToJsonText(dataToSave));
+    if (!WritePath(filePath, mode, path)) return false;
+    return ih::SaveService::MarkDirty(
+        data,
+        [data, path](std::string& p, std::string& text) {
+            p = path;
+            text = ToJsonText(*data);
+            return true;
+        },
+        path);
 }
 
 bool SerializationManager::OverwriteFromJson(ih::Reflectable& dataToOverwrite,
@@ -137,14 +162,14 @@ bool SerializationManager::OverwriteFromJson(ih::Reflectable& dataToOverwrite,
     Json json;
     std::string why;
     if (!ih::Storage::ReadFile(filePath, text)) {
-        LogLoadFailure(filePath);
+        LogLoadFailure(filePath, "the file cannot be read");
         return false;
     }
     const bool parsed = ih::ParseJson(text, json, why);
     if (parsed && beforeApply) beforeApply(json);
-    if (!parsed || !ApplyWhole(dataToOverwrite, json, filePath)) {
-        LogLoadFailure(filePath);
-        KeepUnreadable(filePath, text);
+    if (!parsed || !ApplyWhole(dataToOverwrite, json, filePath, why)) {
+        LogLoadFailure(filePath, why);
+        KeepUnreadable(filePath);
         return false;
     }
     return true;

@@ -3,8 +3,9 @@
 // A save file holds one compact JSON object: the record's saved fields in declaration
 // order, base classes first. Reading applies the object onto an existing record: keys
 // naming a field replace it, other keys are ignored, fields without a key keep their
-// values. A file that cannot be read, parsed or applied leaves the record untouched and
-// logs "[Save] Error, fail to load file at <path>".
+// values. A file that cannot be read, parsed or applied leaves the record untouched, logs
+// "[Save] Error, fail to load file at <path> (<reason>)" and is moved aside (numbered
+// "<path>.unreadable", "<path>.unreadable.1", ...).
 #pragma once
 
 #include "platform/reflect/Enum.hpp"
@@ -31,7 +32,10 @@ public:
 
     // The record as compact JSON text, as a save file holds it.
     static std::string ToJsonText(const ih::Reflectable& data);
-    // Writes atomically (the previous file stays whole when the write fails).
+    // Writes through the save service (platform/storage/SaveService.hpp): the text is taken
+    // when the service snapshots, at the end of the frame in the game, so `dataToSave` must
+    // stay alive until then (save records forget their mark when destroyed). Atomic: the
+    // previous file stays whole when the write fails.
     static bool SaveToJson(const ih::Reflectable& dataToSave, const std::string& filePath,
                            ExistingFileResolveMode mode);
     // False without a message when there is no file. `beforeApply` may repair the parsed

@@ -95,6 +95,33 @@ void CurrencyUnlockZone::Start() {
     _account = Vault::Vault::OpenAccount(Id());
     SetTriggerDelay(DELAY_DURATION_OVERRIDE);
     ZoneMaster::UpdateZone(*this);
+    CompletePaidLevel();
+}
+
+void CurrencyUnlockZone::CompletePaidLevel() {
+    auto* conditions = dynamic_cast<UnlockConditionsByPriceData*>(_unlockConditionsData);
+    if (!conditions || !_account || !CanTakePayment()) return;
+    const UnlockPriceConditionArgs args(nullptr, this, _stackPercent);
+    if (conditions->CheckCurrentCondition(args) != EReturnCondition::True) return;
+    // A free level is never completed by a payment, so it is not completed here either.
+    float total = 0;
+    for (size_t i = 0; i < conditions->GetPriceCount(*this); ++i)
+        total += conditions->GetAmount(*this, i);
+    if (!(total > 0)) return;
+    ih::Log::Warning("[Save] Zone " + Id() + " already holds the price of level " +
+                     std::to_string(_level) + ": the level is completed");
+    CompleteLevel(nullptr);
+}
+
+void CurrencyUnlockZone::CompleteLevel(ICollecter* collecter) {
+    ih::Log::Info("Upgrade Success");
+    if (_account) _account->Empty();
+    ++_level;
+    ZoneMaster::SaveZoneData(*this);
+    Vault::Vault::Save(true);
+    RestartInteraction();
+    OnUpgradeZone(_level, collecter);
+    UpgradeSuccess.Invoke(_level, collecter);
 }
 
 // --- the interaction ----------------------------------------------------------------------
@@ -150,15 +177,8 @@ bool CurrencyUnlockZone::CollectResources(ICollecter* collecter) {
         case EReturnCondition::Ended:
             break;
     }
-    ih::Log::Info("Upgrade Success");
     GameSounds::Play(GameSound::Level_Up);
-    if (_account) _account->Empty();
-    ++_level;
-    ZoneMaster::SaveZoneData(*this);
-    Vault::Vault::Save(true);
-    RestartInteraction();
-    OnUpgradeZone(_level, collecter);
-    UpgradeSuccess.Invoke(_level, collecter);
+    CompleteLevel(collecter);
     return false;
 }
 

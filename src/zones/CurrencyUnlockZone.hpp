@@ -105,6 +105,11 @@ protected:
     void OnStopInteraction(IInteracter& interacter) override;
 
     bool CanTakePayment() const;
+    // The level-up: the account emptied, the level and the vault saved, the events raised.
+    void CompleteLevel(Vault::ICollecter* collecter);
+    // At start: an account that already holds the level's price (left by an older build or
+    // an interrupted run) completes that level, with one warning.
+    void CompletePaidLevel();
 
     Vault::Account* _account = nullptr;
     float _paiementValue = 0;

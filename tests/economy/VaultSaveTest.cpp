@@ -32,7 +32,7 @@ TEST_P(VaultLoadTest, ReadsWhatItCanAndNeverCrashes) {
     WriteSave(c.file);
     CreateVault();
     const std::string errorLine = "[Save] Error, fail to load file at " + SavePath();
-    EXPECT_EQ(log.Contains(LogLevel::Error, errorLine), !c.loads);
+    EXPECT_EQ(log.ContainsSubstring(LogLevel::Error, errorLine + " ("), !c.loads);
     EXPECT_EQ(log.Count(LogLevel::Error), c.loads ? 0u : 1u);
     // A file that cannot be read is kept aside (one warning) before the next write replaces it.
     EXPECT_EQ(log.Count(LogLevel::Warning), c.loads ? c.warnings : 1u);
@@ -127,14 +127,41 @@ TEST_F(VaultSaveTest, AMissingFileIsAnEmptyVaultWithoutMessages) {
     EXPECT_FALSE(Storage::FileExists(SavePath()));
 }
 
+TEST_F(VaultSaveTest, DuplicateAccountsAreMergedIntoTheFirstWithOneWarning) {
+    WriteSave(
+        R"({"accounts":[{"id":"player","currencies":[1,2]},{"id":"Shaft_1","currencies":[5]},)"
+        R"({"id":"player","currencies":[10,0,3]},{"id":"Shaft_1","currencies":[1]},)"
+        R"({"id":"player","currencies":[100]}]})");
+    CreateVault();
+    ASSERT_EQ(Vault::Data()->accounts.size(), 2u);
+    EXPECT_EQ(Vault::Data()->accounts[0]->id, "player");
+    EXPECT_EQ(Vault::Data()->accounts[0]->currencies, (std::vector<float>{111, 2, 3}));
+    EXPECT_EQ(Vault::Data()->accounts[1]->currencies, (std::vector<float>{6}));
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning,
+                             "Vault: the save file holds account 'player', 'Shaft_1' more than "
+                             "once; the amounts are merged into the first"));
+    // The next write keeps one account of each id.
+    Vault::OpenAccount("player")->Gain(gold, 1);
+    Restart();
+    CreateVault();
+    EXPECT_EQ(Vault::Data()->accounts.size(), 2u);
+    EXPECT_FLOAT_EQ(Vault::OpenAccount("player")->Get(gold), 112);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
+}
+
 TEST_F(VaultSaveTest, ALeftoverTemporaryFileIsNotRead) {
     WriteSave(R"({"accounts":[{"id":"player","currencies":[8]}]})");
     ASSERT_TRUE(Storage::WriteFileAtomic(data->File("half"), R"({"accounts":[{"id":"pla)"));
     std::filesystem::rename(data->File("half"), SavePath() + std::string(Storage::TEMP_SUFFIX));
     CreateVault();
     EXPECT_FLOAT_EQ(Vault::OpenAccount("player")->Get(gold), 8);
-    Vault::OpenAccount("player")->Gain(gold, 1);  // the next write replaces the leftover
+    // Another process's leftover: removed by the start's clean-up, never reused by a write.
+    Vault::OpenAccount("player")->Gain(gold, 1);
+    EXPECT_TRUE(Storage::FileExists(SavePath() + std::string(Storage::TEMP_SUFFIX)));
+    Storage::RemoveLeftoverTemporaryFiles(data->Path());
     EXPECT_FALSE(Storage::FileExists(SavePath() + std::string(Storage::TEMP_SUFFIX)));
+    EXPECT_FLOAT_EQ(Vault::OpenAccount("player")->Get(gold), 9);
 }
 
 // Every parsing case of the JSON test suite as vault.save: a load or a clear error.

@@ -3,6 +3,7 @@
 #include "economy/VaultStack.hpp"
 #include "platform/tween/Tween.hpp"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,20 @@ TEST_F(VisualStackTest, OverflowIsCountedAsGhostsThatSpendsTakeFirst) {
     account->Gain(gold, 2);
     EXPECT_EQ(stack.GetNextExistingPosition(),
               stack.GetTransform().TransformPoint(stack.GetLocalPosition(19)));
+}
+
+// The fill costs what the stack shows: a balance far past Max() is counted, not spawned.
+TEST_F(VisualStackTest, AHugeBalanceFillsTheSlotsAndCountsTheRestAsGhosts) {
+    VaultVisualStack& stack = MakeVisual({2, 5, 2}, 1);
+    Account* account = Vault::OpenAccount("player");
+    account->Store(0, 2147483648.0f);  // 2^31 gold
+    account->Store(1, 3);              // and 3 gems, after the gold has filled every slot
+    stack.Link(account);
+    EXPECT_EQ(stack.Items().size(), 20u);
+    // The count is clamped to an int: every unit past the 20 shown, then the 3 gems.
+    EXPECT_EQ(stack.Ghost(), std::numeric_limits<int>::max() - 20 + 3);
+    account->Spend(gold, 5);
+    EXPECT_EQ(stack.Items().size(), 20u);
 }
 
 TEST_F(VisualStackTest, ObjectsAreNamedBySlotFilteredByCurrencyAndCloseUpWhenOneGoes) {
@@ -259,6 +274,15 @@ TEST_F(CollectibleStackTest, BalanceAppearsOneFrameAfterLinkAsPickableCollectibl
         EXPECT_LT(glm::distance(Where(*c), Slot(int(i))), 1e-5f);
     }
     EXPECT_EQ(stack.GetNextExistingPosition(), Slot(2));  // the newest object's slot
+}
+
+TEST_F(CollectibleStackTest, AHugeBalanceFillsTheSlotsAndCountsTheRestAsGhosts) {
+    VaultCollectibleStack& stack = MakeMoneyStack(5);
+    account->Store(0, 1e9f);
+    stack.Link(account);
+    Frames(1);
+    EXPECT_EQ(stack.Items().size(), 5u);
+    EXPECT_EQ(stack.Ghost(), 100000000 - 5);
 }
 
 TEST_F(CollectibleStackTest, ChangesBeforeTheFirstFillAreShownOnce) {

@@ -318,18 +318,37 @@ TEST_F(SaveFileTest, BrokenFilesGiveTheErrorAndDefaultsAndTheNextSaveReplacesThe
         probe->name = "before";
         log.Clear();
         EXPECT_FALSE(probe->Load()) << text;
-        EXPECT_TRUE(log.Contains(LogLevel::Error, LoadError(path))) << text;
+        EXPECT_TRUE(log.ContainsSubstring(LogLevel::Error, LoadError(path) + " (")) << text;
         EXPECT_EQ(log.Count(LogLevel::Error), 1u) << text;
         EXPECT_EQ(probe->count, 0) << text;
         EXPECT_EQ(probe->name, "x") << text;
         EXPECT_EQ(probe->calls.back(), "OnAfterLoad");
         // What the file held is kept aside before the next save replaces it.
         EXPECT_EQ(ReadText(path + ".unreadable"), text);
+        std::filesystem::remove(path + ".unreadable");
         EXPECT_TRUE(log.Contains(LogLevel::Warning,
                                  "[Save] The unreadable file is kept at " + path + ".unreadable"));
         ASSERT_TRUE(probe->Save());
         EXPECT_EQ(ReadText(path), R"({"count":0,"name":"x","list":[]})") << text;
         EXPECT_TRUE(probe->Load()) << text;
+    }
+}
+
+TEST_F(SaveFileTest, TheLoadErrorSaysWhatIsWrongAndWhere) {
+    ProbeSave probe;
+    const std::string path = data->File("bad.save");
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"count":1,})", "line 1, column 12"},  // a JSON error and its position
+        {R"({"count":"five"})", "count"},          // the field that does not read
+    };
+    for (const auto& [text, reason] : cases) {
+        WriteRaw(path, text);
+        log.Clear();
+        EXPECT_FALSE(SerializationManager::OverwriteFromJson(probe, path));
+        ASSERT_EQ(log.Count(LogLevel::Error), 1u);
+        const std::string line = log.Lines().front().text;
+        EXPECT_EQ(line.rfind(LoadError(path) + " (", 0), 0u) << line;
+        EXPECT_NE(line.find(reason), std::string::npos) << line;
     }
 }
 
@@ -341,7 +360,7 @@ TEST_F(SaveFileTest, AFileThatFailsHalfwayChangesNothing) {
     EXPECT_FALSE(SerializationManager::OverwriteFromJson(probe, path));
     EXPECT_EQ(probe.name, "untouched");
     EXPECT_TRUE(probe.list.empty());
-    EXPECT_TRUE(log.Contains(LogLevel::Error, LoadError(path)));
+    EXPECT_TRUE(log.ContainsSubstring(LogLevel::Error, LoadError(path) + " ("));
 }
 
 TEST_F(SaveFileTest, EveryJsonTestSuiteCaseLoadsOrGivesTheError) {
@@ -363,7 +382,7 @@ TEST_F(SaveFileTest, EveryJsonTestSuiteCaseLoadsOrGivesTheError) {
             EXPECT_EQ(log.Count(LogLevel::Error), 0u) << name;
         } else {
             ++refused;
-            EXPECT_TRUE(log.Contains(LogLevel::Error, LoadError(path))) << name;
+            EXPECT_TRUE(log.ContainsSubstring(LogLevel::Error, LoadError(path) + " (")) << name;
             EXPECT_EQ(probe->count, 0) << name;  // defaults
         }
         if (name.rfind("n_", 0) == 0) {

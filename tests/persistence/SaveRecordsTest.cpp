@@ -116,9 +116,10 @@ TEST_F(SaveRecordsTest, UnreadableFilesGiveResetValues) {
     EXPECT_EQ(p->upgradeBought, 1);
     EXPECT_EQ(p->AxeLevel, 0);
     EXPECT_EQ(p->Ftue.TutoStep, 0);
-    EXPECT_TRUE(log.Contains(LogLevel::Error, "[Save] Error, fail to load file at " + UserPath()));
-    EXPECT_TRUE(
-        log.Contains(LogLevel::Error, "[Save] Error, fail to load file at " + PlayerPath()));
+    EXPECT_TRUE(log.ContainsSubstring(LogLevel::Error,
+                                      "[Save] Error, fail to load file at " + UserPath() + " ("));
+    EXPECT_TRUE(log.ContainsSubstring(LogLevel::Error,
+                                      "[Save] Error, fail to load file at " + PlayerPath() + " ("));
 }
 
 // Values a damaged file may hold that the game cannot go on from.

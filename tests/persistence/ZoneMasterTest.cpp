@@ -107,7 +107,8 @@ TEST_F(ZoneMasterTest, AnUnreadableFileStartsAnEmptyList) {
     ZoneMaster::LoadAllZoneData(false);
     ASSERT_NE(ZoneMaster::ZoneDatas(), nullptr);
     EXPECT_TRUE(ZoneMaster::ZoneDatas()->zoneSaveDatas.empty());
-    EXPECT_TRUE(log.Contains(LogLevel::Error, "[Save] Error, fail to load file at " + File()));
+    EXPECT_TRUE(log.ContainsSubstring(LogLevel::Error,
+                                      "[Save] Error, fail to load file at " + File() + " ("));
     FakeZone a("A", true, 1);
     ZoneMaster::UpdateZone(a);
     EXPECT_EQ(Text(), R"({"zoneSaveDatas":[{"Id":"A","IsAvailable":true,"Level":1}]})");

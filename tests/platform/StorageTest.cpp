@@ -42,7 +42,7 @@ TEST_F(StorageTest, FailureCreatingTheTemporaryKeepsThePreviousFile) {
     const std::string path = data->File("v.save");
     ASSERT_TRUE(Storage::WriteFileAtomic(path, "whole"));
     // A folder where the temporary file would go makes the write fail (even for root).
-    ASSERT_TRUE(Storage::CreateDirectories(path + std::string(Storage::TEMP_SUFFIX)));
+    ASSERT_TRUE(Storage::CreateDirectories(Storage::TemporaryPath(path)));
     EXPECT_FALSE(Storage::WriteFileAtomic(path, "new"));
     std::string text;
     ASSERT_TRUE(Storage::ReadFile(path, text));

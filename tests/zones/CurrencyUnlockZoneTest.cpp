@@ -312,6 +312,52 @@ TEST_F(UnlockZoneTest, PartialPaymentSurvivesTheNextRun) {
     EXPECT_EQ(zone.Level(), 1);
 }
 
+// A run that stopped between the last payment and the level-up (or an older build) left
+// the full price in the zone's account at the old level: the next start completes it.
+struct PaidAtStartCase {
+    const char* name;
+    float held;  // in the zone's account at start
+    bool available;
+    int levelAfter;
+    size_t warnings;
+};
+
+class PaidAtStart : public UnlockZoneTest, public ::testing::WithParamInterface<PaidAtStartCase> {};
+
+TEST_P(PaidAtStart, AZoneHoldingItsPriceCompletesTheLevelOnceWithAWarning) {
+    const PaidAtStartCase& c = GetParam();
+    Vault::OpenAccount("Shaft")->Gain(gold, c.held);
+    auto& prices = MakeConditions({{{gold, 50}}, {{gold, 80}}});
+    auto& zone = MakeZone("Shaft", &prices);
+    zone.SetIsAvailable(c.available);
+    Watch(zone);
+    Frames(1);
+    EXPECT_EQ(zone.Level(), c.levelAfter);
+    EXPECT_EQ(upgrades.size(), size_t(c.levelAfter));
+    EXPECT_EQ(log.Count(LogLevel::Warning), c.warnings);
+    if (c.levelAfter == 1) {
+        EXPECT_TRUE(log.Contains(LogLevel::Warning,
+                                 "[Save] Zone Shaft already holds the price of level 0: the "
+                                 "level is completed"));
+        EXPECT_FLOAT_EQ(zone.Account()->Get(gold), 0);
+        EXPECT_EQ(ZoneFile()["zoneSaveDatas"][0]["Level"], 1);
+        EXPECT_EQ(VaultFile()["accounts"][0]["currencies"][0], 0.0);
+    }
+    NextRun();  // nothing more happens at the next start
+    auto& again = MakeZone("Shaft", &MakeConditions({{{gold, 50}}, {{gold, 80}}}));
+    log.Clear();
+    Frames(1);
+    EXPECT_EQ(again.Level(), c.levelAfter);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, PaidAtStart,
+                         ::testing::Values(PaidAtStartCase{"FullPrice", 50, true, 1, 1},
+                                           PaidAtStartCase{"MoreThanThePrice", 60, true, 1, 1},
+                                           PaidAtStartCase{"Short", 49.5f, true, 0, 0},
+                                           PaidAtStartCase{"Unavailable", 50, false, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(UnlockZoneTest, AnUnavailableZoneTakesNothingAndDropsItsInteracters) {
     auto& prices = MakeConditions({{{gold, 50}}});
     auto& zone = MakeZone("Closed", &prices);

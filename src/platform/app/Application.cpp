@@ -6,6 +6,7 @@
 #include "platform/core/Ordered.hpp"
 #include "platform/log/Log.hpp"
 #include "platform/scene/Engine.hpp"
+#include "platform/storage/SaveService.hpp"
 #include "platform/storage/Storage.hpp"
 
 #include <stb_image_write.h>
@@ -215,13 +216,23 @@ double Ms(std::chrono::steady_clock::duration d) {
 static int Run(AppConfig config) {
     Log::Configure({config.logPlain, false});
     Storage::SetDataDir(config.dataDir.empty() ? Storage::DefaultDataDir() : config.dataDir);
+    // One process per data folder: a second one would write over the first one's saves.
+    std::string lockError;
+    if (!Storage::LockDataDir(Storage::DataDir(), lockError)) {
+        Log::Error("The data folder is in use: " + lockError + "; quit the other game first");
+        Log::Flush();
+        return 2;
+    }
     Storage::RemoveLeftoverTemporaryFiles(Storage::DataDir());
+    Storage::RecoverJournal(Storage::DataDir());
     Content::SetRoot(config.contentDir.empty() ? Content::FindDefaultRoot(config.executable)
                                                : config.contentDir);
     if (!Storage::DirectoryExists(Content::Root())) {
         Log::Error("Content folder not found: " + Content::Root());
         return 2;
     }
+    // Saves leave the frame thread: a writer thread commits them (stopped at the end).
+    SaveService::SetMode(SaveService::Mode::Deferred);
 
     // The engine first: the backend reports the screen to it. It goes before the backend
     // too (the renderer among its services needs the window's context).
@@ -297,6 +308,9 @@ static int Run(AppConfig config) {
             exitCode = exitCode ? exitCode : 1;
         if (!WriteReport(config.perfOut, stats.ToJson())) exitCode = exitCode ? exitCode : 1;
     }
+    // Everything written and the writer stopped while the records are alive; what the
+    // engine's shutdown still saves is written at once.
+    SaveService::SetMode(SaveService::Mode::Immediate);
     running.reset();
     backend.reset();
     Log::Flush();

@@ -3,6 +3,7 @@
 #include "platform/core/Ordered.hpp"
 #include "platform/log/Log.hpp"
 #include "platform/scene/SceneInternal.hpp"
+#include "platform/storage/SaveService.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -38,6 +39,7 @@ Engine::Engine(EngineConfig config) {
 }
 
 Engine::~Engine() {
+    SaveService::Flush();  // the records still alive hold the last changes
     _quitting = true;
     _routines.StopEverything();
     // Services first (they may hold subscriptions into scene objects), then the scenes.
@@ -343,16 +345,19 @@ void ForActiveComponents(SceneManager& scenes, F&& f) {
 
 void Engine::NotifyFocus(bool focused) {
     ForActiveComponents(_scenes, [&](Component& c) { c.OnApplicationFocus(focused); });
+    if (!focused) SaveService::Flush();  // the player may not come back
 }
 
 void Engine::NotifyPause(bool paused) {
     ForActiveComponents(_scenes, [&](Component& c) { c.OnApplicationPause(paused); });
+    if (paused) SaveService::Flush();
 }
 
 void Engine::NotifyQuit() {
     if (_quitting) return;
     _quitting = true;
     ForActiveComponents(_scenes, [&](Component& c) { c.OnApplicationQuit(); });
+    SaveService::Flush();
 }
 
 // --- time ------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "platform/json/Json.hpp"
 #include "platform/log/Log.hpp"
 #include "platform/scene/Engine.hpp"
+#include "platform/storage/SaveService.hpp"
 #include "platform/storage/Storage.hpp"
 
 namespace ih::Prefs {
@@ -15,6 +16,7 @@ struct Store {
     bool loaded = false;
     bool suspended = false;
     bool dirty = false;
+    bool engineOwned = false;  // lives in the engine's service (else only for one call)
 };
 
 void Load(Store& s) {
@@ -35,7 +37,7 @@ void Load(Store& s) {
     Log::Error("Preference file " + path + " is unreadable (" +
                (error.empty() ? std::string("not an object") : error) + "); starting empty");
     // Kept aside before the next change replaces it, as saves are.
-    const std::string kept = Storage::KeepUnreadable(path, text);
+    const std::string kept = Storage::KeepUnreadable(path);
     if (!kept.empty()) Log::Warning("The unreadable preference file is kept at " + kept);
 }
 
@@ -43,6 +45,7 @@ void Load(Store& s) {
 // file afresh.
 struct PrefsState final : EngineService {
     ~PrefsState() {  // changes held back by SuspendWrites are not lost with the engine
+        SaveService::Forget(&store);
         if (store.dirty) Storage::WriteFileAtomic(store.loadedFrom, DumpJson(store.data));
     }
     Store store;
@@ -55,6 +58,7 @@ template <class F>
 auto With(F&& fn) {
     if (Engine* e = Engine::TryCurrent()) {
         Store& s = e->GetService<PrefsState>().store;
+        s.engineOwned = true;
         if (!s.loaded || s.dataDir != Storage::DataDir()) Load(s);
         return fn(s);
     }
@@ -69,9 +73,24 @@ auto With(F&& fn) {
     return fn(s);
 }
 
+// The engine's store goes through the save service, so an upgrade's stat level joins the
+// commit of the vault and player save it goes with; a store made for one call (no engine)
+// is written at once.
+bool Write(Store& s) {
+    if (!s.engineOwned) return Storage::WriteFileAtomic(s.loadedFrom, DumpJson(s.data));
+    Store* store = &s;
+    const std::string dir = s.dataDir;
+    return SaveService::MarkDirty(store, [store, dir](std::string& path, std::string& text) {
+        if (store->dataDir != dir) return false;  // another folder since: not this file
+        path = store->loadedFrom;
+        text = DumpJson(store->data);
+        return true;
+    });
+}
+
 void Changed(Store& s) {
     s.dirty = true;
-    if (!s.suspended && Storage::WriteFileAtomic(s.loadedFrom, DumpJson(s.data))) s.dirty = false;
+    if (!s.suspended && Write(s)) s.dirty = false;
 }
 
 }  // namespace
@@ -127,7 +146,7 @@ void DeleteAll() {
 
 void Save() {
     With([&](Store& s) {
-        if (s.dirty && Storage::WriteFileAtomic(s.loadedFrom, DumpJson(s.data))) s.dirty = false;
+        if (s.dirty && Write(s)) s.dirty = false;
     });
 }
 
@@ -138,8 +157,7 @@ void Reload() {
 void SuspendWrites(bool suspend) {
     With([&](Store& s) {
         s.suspended = suspend;
-        if (!suspend && s.dirty && Storage::WriteFileAtomic(s.loadedFrom, DumpJson(s.data)))
-            s.dirty = false;
+        if (!suspend && s.dirty && Write(s)) s.dirty = false;
     });
 }
 

@@ -1,5 +1,5 @@
 // The preference store: string keys to integers and strings, one JSON file
-// ("prefs.json") in the data folder, written atomically on every change. What is in
+// ("prefs.json") in the data folder, written through the save service on every change. What is in
 // memory belongs to the running engine; without one every call reads (and writes) the file.
 #pragma once
 
