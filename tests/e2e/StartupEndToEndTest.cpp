@@ -159,10 +159,12 @@ protected:
         const std::string file = dir.File("shot.png");
         std::filesystem::remove(file);
         std::filesystem::remove_all(data);
-        std::vector<std::string> args = {
-            "--log-plain",           "--data-dir",   data,
-            "--state-out",           state,          "--seconds",
-            std::to_string(seconds), "--screenshot", file + "@" + std::to_string(at)};
+        // A fixed step: the picture at a game time is the same on a busy machine.
+        std::vector<std::string> args = {"--log-plain",  "--fixed-step",
+                                         "--data-dir",   data,
+                                         "--state-out",  state,
+                                         "--seconds",    std::to_string(seconds),
+                                         "--screenshot", file + "@" + std::to_string(at)};
         if (!script.empty()) args.insert(args.end(), {"--input", script});
         // The GL driver keeps allocations until exit: no leak checks in the child.
         const ProgramResult r = RunInfernal(

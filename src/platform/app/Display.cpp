@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <thread>
 
 namespace ih::App {
@@ -71,7 +72,25 @@ FramePacer::Clock::time_point FramePacer::WakeTime(Clock::time_point now, int fr
     return wake;
 }
 
-void PaceWindowFrame() {
+void FitDefaultWindow(int usableWidth, int usableHeight, int& width, int& height) {
+    width = DEFAULT_WINDOW_WIDTH;
+    height = DEFAULT_WINDOW_HEIGHT;
+    // Room left for the title bar and borders the window manager adds.
+    constexpr int FRAME = 64;
+    if (usableWidth <= 0 || usableHeight <= FRAME) return;
+    const int roomHeight = usableHeight - FRAME;
+    if (usableWidth >= DEFAULT_WINDOW_WIDTH && roomHeight >= DEFAULT_WINDOW_HEIGHT) return;
+    // Integer arithmetic: the same size on every machine.
+    if (int64_t(usableWidth) * DEFAULT_WINDOW_HEIGHT < int64_t(roomHeight) * DEFAULT_WINDOW_WIDTH) {
+        width = usableWidth;
+        height = int(int64_t(usableWidth) * DEFAULT_WINDOW_HEIGHT / DEFAULT_WINDOW_WIDTH);
+    } else {
+        height = roomHeight;
+        width = int(int64_t(roomHeight) * DEFAULT_WINDOW_WIDTH / DEFAULT_WINDOW_HEIGHT);
+    }
+}
+
+void PaceWindowFrame(bool wait) {
     if (!sdl::Window()) return;
     const int sleep = g_sleepTimeout == SLEEP_NEVER ? SLEEP_NEVER : SLEEP_SYSTEM_SETTING;
     if (sleep != g_appliedSleepTimeout) {
@@ -81,6 +100,7 @@ void PaceWindowFrame() {
             SDL_EnableScreenSaver();
         g_appliedSleepTimeout = sleep;
     }
+    if (!wait) return;
     const auto now = FramePacer::Clock::now();
     const auto wake = g_pacer.WakeTime(now, g_targetFrameRate);
     if (wake > now) std::this_thread::sleep_until(wake);

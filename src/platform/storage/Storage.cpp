@@ -75,29 +75,44 @@ std::string KeepUnreadable(const std::string& path, std::string_view contents) {
     return WriteFileAtomic(kept, contents) ? kept : std::string();
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view contents) {
+Event<const DataWrite&>& DataWrites() {
+    static Event<const DataWrite&> writes;
+    return writes;
+}
+
+namespace {
+bool InDataDir(const std::string& path) {
+    if (g_dataDir.empty()) return false;
+    return path.size() > g_dataDir.size() && path.compare(0, g_dataDir.size(), g_dataDir) == 0 &&
+           path[g_dataDir.size()] == '/';
+}
+
+bool Write(const std::string& path, std::string_view contents, std::string& reason) {
     const std::string dir = ParentOf(path);
     const std::string tmp = path + std::string(TEMP_SUFFIX);
     auto fail = [&](const char* what) {
-        const int err = errno;
-        Log::Error(std::string("Failed to write ") + path + ": " + what + " (" +
-                   std::strerror(err) + ")");
+        reason = std::strerror(errno);
+        Log::Error(std::string("Failed to write ") + path + ": " + what + " (" + reason + ")");
         ::unlink(tmp.c_str());
         return false;
     };
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
-        const int err = errno;
+        reason = std::strerror(errno);
         Log::Error(std::string("Failed to write ") + path +
-                   ": cannot create a file in the folder (" + std::strerror(err) + ")");
+                   ": cannot create a file in the folder (" + reason + ")");
         return false;
     }
     if (!WriteAll(fd, contents)) {
+        const int err = errno;
         ::close(fd);
+        errno = err;
         return fail("write failed");
     }
     if (::fsync(fd) != 0) {
+        const int err = errno;
         ::close(fd);
+        errno = err;
         return fail("flush failed");
     }
     if (::close(fd) != 0) return fail("close failed");
@@ -108,6 +123,33 @@ bool WriteFileAtomic(const std::string& path, std::string_view contents) {
         ::close(dfd);
     }
     return true;
+}
+}  // namespace
+
+bool WriteFileAtomic(const std::string& path, std::string_view contents) {
+    std::string reason;
+    const bool ok = Write(path, contents, reason);
+    if (InDataDir(path)) DataWrites().Invoke(DataWrite{path, ok, reason});
+    return ok;
+}
+
+std::string CheckWritableDirectory(const std::string& dir) {
+    std::error_code ec;
+    if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) return "it is a file, not a folder";
+    if (!fs::is_directory(dir, ec)) {
+        fs::create_directories(dir, ec);
+        if (!fs::is_directory(dir)) {
+            return "the folder cannot be created" +
+                   (ec ? " (" + ec.message() + ")" : std::string());
+        }
+    }
+    std::string probe = JoinPath(dir, ".ih-write-check-XXXXXX");
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        return std::string("no file can be written in the folder (") + std::strerror(errno) + ")";
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return "";
 }
 
 bool ReadFile(const std::string& path, std::string& out) {

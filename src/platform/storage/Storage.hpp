@@ -5,6 +5,8 @@
 // the path and leaves the previous file whole.
 #pragma once
 
+#include "platform/event/Event.hpp"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,19 @@ std::string DefaultDataDir();
 std::string JoinPath(std::string_view a, std::string_view b);
 
 bool WriteFileAtomic(const std::string& path, std::string_view contents);
+
+// The outcome of every write of a file inside the data folder, after it ends: how the
+// game learns that progress cannot be saved (and that it can again).
+struct DataWrite {
+    const std::string& path;
+    bool ok;
+    std::string_view reason;  // why it failed ("No space left on device"); empty when ok
+};
+Event<const DataWrite&>& DataWrites();
+
+// Why `dir` cannot hold the game's files ("" when it can): it is a file, cannot be
+// created, or a file cannot be written in it. Creates the folder when missing.
+std::string CheckWritableDirectory(const std::string& dir);
 // Keeps the bytes of a file that could not be read as `<path>.unreadable`, before the next
 // write replaces it; that path, or "" when it could not be written.
 std::string KeepUnreadable(const std::string& path, std::string_view contents);
