@@ -85,6 +85,9 @@ class Default : public DisplaySkin {
     void SetLimitType(LimitTypes type) { limitType = type; }
     void OnActivate() override;
     void OnUpdate() override;
+
+private:
+    void Resize();
 };
 
 // A stick that stretches from the centre toward the finger.
