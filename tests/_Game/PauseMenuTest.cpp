@@ -7,6 +7,7 @@
 #include "platform/app/AppState.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/scene/Time.hpp"
+#include "platform/ui/UiSystem.hpp"
 
 namespace ih::test {
 namespace {
@@ -33,6 +34,22 @@ protected:
                                                            : it->second->State();
     }
 };
+
+// The devil's account floats in the level on a world canvas: hidden while the main menu's
+// title is on screen, back once play starts.
+TEST_F(PauseMenuTest, WorldLabelsAreHiddenBehindTheMainMenuOnly) {
+    Boot();
+    ASSERT_TRUE(StepUntilStage("Ready to play"));
+    Step(10);
+    ASSERT_NE(UiSystem::Find(), nullptr);
+    EXPECT_EQ(UiSystem::Find()->WorldCanvasAlpha(), 0.0f);
+    Input::InjectTouch(0, TouchPhase::Began, {540, 900});
+    Step(2);
+    Input::InjectTouch(0, TouchPhase::Ended, {540, 900});
+    ASSERT_TRUE(StepUntilStage("Start playing"));
+    Step(10);
+    EXPECT_EQ(UiSystem::Find()->WorldCanvasAlpha(), 1.0f);
+}
 
 TEST_F(PauseMenuTest, EscapeOnTheMainMenuQuits) {
     Boot();

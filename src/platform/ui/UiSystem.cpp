@@ -130,7 +130,7 @@ void UiSystem::LayoutCanvas(Canvas& canvas, uint32_t sequence) {
                                                                               : 2;
     _groups.push_back({category, canvas.sortingOrder, sequence});
     Context ctx;
-    ctx.alpha = 1;
+    ctx.alpha = category == 0 ? _worldAlpha : 1.0f;
     ctx.interactable = true;
     ctx.blocks = true;
     ctx.group = uint32_t(_groups.size() - 1);
