@@ -1,4 +1,4 @@
-// "Progress can't be saved: <reason>": a small notice at the top of the screen when a
+// "Progress can't be saved: <reason>": a small notice at the foot of the screen when a
 // write in the data folder fails (a read-only or full disk). It takes no touches and
 // hides itself after a few seconds; play goes on, and the next change tries again. It
 // shows once until a write succeeds again.

@@ -413,18 +413,21 @@ int RunApplication(int argc, char** argv) {
     cli.footer(HELP_FOOTER);
     cli.add_flag("--headless", config.headless, "Run without a window");
     std::string frames, seconds, seed, width, height;
-    cli.add_option("--frames", frames, "Stop after N frames");
-    cli.add_option("--seconds", seconds, "Stop after S seconds of game time");
-    cli.add_option("--data-dir", config.dataDir, "Folder for saves and preferences");
+    cli.add_option("--frames", frames, "Stop after N frames")->type_name("N");
+    cli.add_option("--seconds", seconds, "Stop after S seconds of game time")->type_name("S");
+    cli.add_option("--data-dir", config.dataDir, "Folder for saves and preferences")
+        ->type_name("DIR");
     cli.add_option("--content", config.contentDir, "Content folder")->check(CLI::ExistingDirectory);
     cli.add_option("--input", config.inputFile,
                    "Input script: a JSON array of timed touches (docs/INPUT.md)")
         ->check(CLI::ExistingFile);
-    cli.add_option("--seed", seed, "Random seed (headless runs default to 1)");
-    cli.add_option("--state-out", config.stateOut, "Write the observable state as JSON at exit");
+    cli.add_option("--seed", seed, "Random seed (headless runs default to 1)")->type_name("N");
+    cli.add_option("--state-out", config.stateOut, "Write the observable state as JSON at exit")
+        ->type_name("FILE");
     std::vector<std::string> screenshots;
     cli.add_option("--screenshot", screenshots,
-                   "FILE@SECONDS: a PNG of the window at that game time (several allowed)");
+                   "A PNG of the window at that game time (several allowed)")
+        ->type_name("FILE@SECONDS");
     cli.add_flag("--fixed-step", config.fixedStep,
                  "Window runs advance 1/60 s of game and real time per frame, without vsync "
                  "(repeatable screenshots)");
@@ -432,9 +435,10 @@ int RunApplication(int argc, char** argv) {
     cli.add_flag("--log-plain", config.logPlain,
                  "Log lines on stdout as '<level>: <message>' and nothing else");
     cli.add_flag("--log-debug", config.logDebug, "Debug lines on the console too");
-    cli.add_option("--width", width, "Screen width in pixels, 16 to 16384");
-    cli.add_option("--height", height, "Screen height in pixels, 16 to 16384");
-    cli.add_option("--perf-out", config.perfOut, "Write frame-time figures as JSON at exit");
+    cli.add_option("--width", width, "Screen width in pixels, 16 to 16384")->type_name("PX");
+    cli.add_option("--height", height, "Screen height in pixels, 16 to 16384")->type_name("PX");
+    cli.add_option("--perf-out", config.perfOut, "Write frame-time figures as JSON at exit")
+        ->type_name("FILE");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::Success& e) {  // --help, --version

@@ -104,6 +104,7 @@ private:
         int category;  // 0 world, 1 camera, 2 overlay
         int sortingOrder;
         uint32_t sequence;
+        float depth;  // world canvases: distance from the rendering camera; 0 otherwise
     };
     struct Context {
         float alpha;
