@@ -7,6 +7,8 @@
 #include "platform/app/AppState.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/scene/Time.hpp"
+#include "platform/ui/Graphics.hpp"
+#include "platform/ui/Ui.hpp"
 #include "platform/ui/UiSystem.hpp"
 
 namespace ih::test {
@@ -100,6 +102,28 @@ TEST_F(PauseMenuTest, TheButtonsResumeAndQuit) {
     EXPECT_FALSE(engine->QuitRequested());
     pause->_quitButton->Click();
     EXPECT_TRUE(engine->QuitRequested());
+}
+
+TEST_F(PauseMenuTest, TheHudButtonOpensThePauseMenu) {
+    StartPlay();
+    auto* inGame = Menus::InGame::Instance();
+    Menus::PauseButton* hud = nullptr;
+    Transform& root = inGame->Owner().GetTransform();
+    for (size_t i = 0; i < root.ChildCount(); ++i)
+        if (auto* b = root.GetChild(i).Owner().GetComponent<Menus::PauseButton>()) hud = b;
+    ASSERT_NE(hud, nullptr) << "the InGame template has a pause button";
+    auto* button = hud->Owner().GetComponent<Button>();
+    ASSERT_NE(button, nullptr);
+    // Pressed as a finger would: down and up just inside its top-right corner (its pivot;
+    // screen pixels, origin bottom-left), through the UI's hit test.
+    const Vec3 corner = hud->GetTransform().Position();
+    const Vec2 at(corner.x - 10, corner.y - 10);
+    EXPECT_EQ(Ui::HitTest(at), button->TargetGraphic()) << "touches reach it";
+    Ui::PointerDown(0, at);
+    Ui::PointerUp(0, at);
+    Step(60);
+    EXPECT_EQ(PauseState(), Menu::States::Shown);
+    EXPECT_TRUE(App::IsPausedFor(App::PauseReason::Menu));
 }
 
 TEST_F(PauseMenuTest, LosingFocusPausesUntilFocusComesBack) {

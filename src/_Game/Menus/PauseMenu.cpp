@@ -5,12 +5,15 @@
 #include "platform/app/Application.hpp"
 #include "platform/reflect/TypeBuilder.hpp"
 #include "platform/scene/Engine.hpp"
+#include "platform/scene/SceneObject.hpp"
 
 IH_TYPE(Menus::PauseMenu) {
     t.Field("_resumeButton", &Menus::PauseMenu::_resumeButton);
     t.Field("_optionsButton", &Menus::PauseMenu::_optionsButton);
     t.Field("_quitButton", &Menus::PauseMenu::_quitButton);
 }
+
+IH_TYPE(Menus::PauseButton) {}
 
 // Escape reaches the game through the application's back event, once per engine.
 IH_BEFORE_SCENE_LOAD(10, [] { ih::App::BackPressed().Add([] { Menus::PauseMenu::OnBack(); }); })
@@ -46,6 +49,18 @@ void PauseMenu::OnBack() {
         return;
     }
     ih::Engine::Current().RequestQuit();
+}
+
+void PauseButton::OnEnable() {
+    if (auto* button = Owner().GetComponent<ih::Button>())
+        _click = button->onClick.Subscribe([] {
+            if (PauseMenu* menu = PauseMenu::Instance(); menu && !menu->IsShownOrAlmost())
+                menu->Show();
+        });
+}
+
+void PauseButton::OnDisable() {
+    _click.Unsubscribe();
 }
 
 void PauseMenu::Resume() {

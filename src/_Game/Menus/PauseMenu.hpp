@@ -32,4 +32,15 @@ private:
     ih::Subscription _resume, _quit;
 };
 
+// The HUD's pause button: a press opens the pause menu (phones have no Escape key).
+class PauseButton : public ih::Component {
+    IH_CLASS(PauseButton, ih::Component)
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    ih::Subscription _click;
+};
+
 }  // namespace Menus
