@@ -1,6 +1,7 @@
 #include "platform/app/Application.hpp"
 
 #include "platform/app/Backend.hpp"
+#include "platform/app/Screenshot.hpp"
 #include "platform/assets/Assets.hpp"
 #include "platform/core/Ordered.hpp"
 #include "platform/log/Log.hpp"
@@ -150,16 +151,35 @@ struct FrameStats {
     }
 };
 
-bool WriteScreenshot(Backend& backend, const ScreenshotRequest& shot, double now) {
+// The picture in the window as a PNG at `file`; false and why otherwise.
+bool CaptureWindow(Backend& backend, const std::string& file, std::string& error) {
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
     if (!backend.ReadPixels(rgba, w, h)) {
-        Log::Error("Screenshot " + shot.file + " not written: there is no window to capture");
+        error = "no window";
         return false;
     }
+    // Encoded in memory and replaced atomically, so whoever reads the file finds it whole.
+    std::string png;
     stbi_flip_vertically_on_write(1);
-    if (!stbi_write_png(shot.file.c_str(), w, h, 4, rgba.data(), w * 4)) {
-        Log::Error("Failed to write the screenshot " + shot.file);
+    const auto append = [](void* out, void* data, int size) {
+        static_cast<std::string*>(out)->append(static_cast<const char*>(data), size_t(size));
+    };
+    if (!stbi_write_png_to_func(append, &png, w, h, 4, rgba.data(), w * 4) ||
+        !Storage::WriteFileAtomic(file, png)) {
+        error = "the file could not be written";
+        return false;
+    }
+    return true;
+}
+
+bool WriteScreenshot(Backend& backend, const ScreenshotRequest& shot, double now) {
+    std::string error;
+    if (!CaptureWindow(backend, shot.file, error)) {
+        if (error == "no window")
+            Log::Error("Screenshot " + shot.file + " not written: there is no window to capture");
+        else
+            Log::Error("Failed to write the screenshot " + shot.file);
         return false;
     }
     if (now + 1e-9 < shot.seconds) {
@@ -270,6 +290,9 @@ static int Run(AppConfig config) {
             renderMs = Ms(std::chrono::steady_clock::now() - renderStart);
         });
 
+        Screenshots::SetCapturer(engine, [&backend](const std::string& path, std::string& error) {
+            return CaptureWindow(*backend, path, error);
+        });
         App::RunBeforeSceneLoad();
         if (!Content::HasFatalError()) {
             std::string error;

@@ -388,6 +388,26 @@ bool IsCursorLocked() {
     return InputSystem::Get().cursorLocked;
 }
 
+bool IsTextEntryActive() {
+    return InputSystem::Get().textEntry;
+}
+
+Event<const TextEntryEvent&>& TextEntry() {
+    return InputSystem::Get().textEntered;
+}
+
+void SendText(std::string_view utf8) {
+    InputSystem& system = InputSystem::Get();
+    if (system.textEntry && !utf8.empty())
+        system.textEntered.Invoke(TextEntryEvent{std::string(utf8)});
+}
+
+void SendTextKey(TextKey key) {
+    InputSystem& system = InputSystem::Get();
+    if (system.textEntry && key != TextKey::None)
+        system.textEntered.Invoke(TextEntryEvent{{}, key});
+}
+
 }  // namespace Input
 
 // The program's input: the system exists before the first scene, and --input plays from

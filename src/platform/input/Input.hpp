@@ -17,6 +17,8 @@
 #include "platform/event/Event.hpp"
 
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace ih {
@@ -45,6 +47,13 @@ struct UiPointerEvent {
     int fingerId = 0;
     UiPointerPhase phase = UiPointerPhase::Down;
     Vec2 position{0.0f};
+};
+
+// Typed text for a focused text field (see StartTextEntry).
+enum class TextKey { None, Backspace, Return, Escape };
+struct TextEntryEvent {
+    std::string text;  // empty for a key
+    TextKey key = TextKey::None;
 };
 
 // The UI's answer for a screen point: the topmost UI element that takes pointer input
@@ -106,6 +115,19 @@ bool IsOverUi(Vec2 screenPosition);
 // Touch transitions for UI buttons, sent during the gathering, after the touches of the
 // frame are known.
 Event<const UiPointerEvent&>& UiPointer();
+
+// --- text entry ------------------------------------------------------------------------
+
+// Typed text for a focused text field. While entry is on, the platform sends what is typed
+// (UTF-8, as the keyboard or input method composed it) and the editing keys; on phones
+// starting it shows the keyboard.
+void StartTextEntry();
+void StopTextEntry();
+bool IsTextEntryActive();
+Event<const TextEntryEvent&>& TextEntry();
+// What the platform calls (and tests): nothing is sent while entry is off.
+void SendText(std::string_view utf8);
+void SendTextKey(TextKey key);
 
 // --- cursor ----------------------------------------------------------------------------
 

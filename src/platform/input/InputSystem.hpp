@@ -79,6 +79,8 @@ public:
 
     float stickRadiusPixels = 0;  // 0: 1 cm at the screen's density
     bool cursorLocked = false;
+    bool textEntry = false;
+    Event<const TextEntryEvent&> textEntered;
 
     Subscription AddHitTest(UiHitTest test);
     SceneObject* HitTest(Vec2 p) const;

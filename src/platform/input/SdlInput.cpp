@@ -61,6 +61,20 @@ private:
         _system.Queue(e);
     }
 
+    static TextKey TextKeyOf(SDL_Keycode code) {
+        switch (code) {
+            case SDLK_BACKSPACE:
+                return TextKey::Backspace;
+            case SDLK_RETURN:
+            case SDLK_KP_ENTER:
+                return TextKey::Return;
+            case SDLK_ESCAPE:
+                return TextKey::Escape;
+            default:
+                return TextKey::None;
+        }
+    }
+
     static bool SteerKeyOf(SDL_Scancode code, SteerKey& key) {
         switch (code) {
             case SDL_SCANCODE_W:
@@ -149,8 +163,16 @@ private:
                 _mouseDown = false;
                 Touch(mouse, 0, TouchPhase::Ended, FromWindow(e.button.x, e.button.y));
                 break;
+            case SDL_TEXTINPUT:
+                Input::SendText(e.text.text);
+                break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
+                if (_system.textEntry) {
+                    // Typing into a field does not walk the devil.
+                    if (e.type == SDL_KEYDOWN) Input::SendTextKey(TextKeyOf(e.key.keysym.sym));
+                    break;
+                }
                 SteerKey key;
                 if (!e.key.repeat && SteerKeyOf(e.key.keysym.scancode, key))
                     _system.SetSteerKey(key, e.type == SDL_KEYDOWN);
@@ -217,6 +239,21 @@ std::unique_ptr<SdlInputSource, SdlInputSourceDeleter> MakeSdlInputSource(InputS
 }
 
 namespace Input {
+void StartTextEntry() {
+    InputSystem& system = InputSystem::Get();
+    if (system.textEntry) return;
+    system.textEntry = true;
+    system.ReleaseAllSteerKeys();
+    if (sdl::Window()) SDL_StartTextInput();
+}
+
+void StopTextEntry() {
+    InputSystem& system = InputSystem::Get();
+    if (!system.textEntry) return;
+    system.textEntry = false;
+    if (sdl::Window()) SDL_StopTextInput();
+}
+
 void SetCursorLocked(bool locked) {
     InputSystem::Get().cursorLocked = locked;
     if (sdl::Window()) SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE);

@@ -2,6 +2,7 @@
 
 #include "platform/reflect/TypeBuilder.hpp"
 #include "platform/ui/UiSystem.hpp"
+#include "platform/ui/Widgets.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -444,14 +445,7 @@ void Text::Populate(UiQuadWriter& w, const UiRect&, UiResources& res, float pixe
 // --- button ----------------------------------------------------------------------------
 
 bool Button::IsInteractable() const {
-    if (!interactable) return false;
-    for (const Transform* t = &GetTransform(); t; t = t->Parent()) {
-        const CanvasGroup* g = t->Owner().GetComponent<CanvasGroup>();
-        if (!g || !g->IsEnabled()) continue;
-        if (!g->interactable) return false;
-        if (g->ignoreParentGroups) break;
-    }
-    return true;
+    return IsUiInteractable(*this, interactable);
 }
 
 void Button::Click() {

@@ -18,6 +18,7 @@ bool IsPointerOverUi(const Vec2& screenPoint);
 
 // A finger (or the mouse as finger 0) went down, came up, or was cancelled.
 void PointerDown(int pointerId, const Vec2& screenPoint);
+void PointerMove(int pointerId, const Vec2& screenPoint);
 void PointerUp(int pointerId, const Vec2& screenPoint);
 void PointerCancel(int pointerId);
 }  // namespace Ui

@@ -5,6 +5,7 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -164,6 +165,24 @@ int SpriteAtlas::IndexOf(std::string_view name) const {
 
 const SpriteInfo* SpriteAtlas::At(int index) const {
     return index >= 0 && size_t(index) < _ordered.size() ? _ordered[size_t(index)] : nullptr;
+}
+
+}  // namespace ih
+
+namespace ih {
+
+Color SpriteAtlas::Pixel(const UiAtlas& atlas, const SpriteInfo& sprite, Vec2 at) {
+    if (sprite.width <= 0 || sprite.height <= 0 || size_t(sprite.page) >= atlas.PageCount())
+        return Color(0, 0, 0, 0);
+    const UiAtlas::Page& page = atlas.GetPage(size_t(sprite.page));
+    const int x = std::clamp(int(std::floor(at.x * float(sprite.width))), 0, sprite.width - 1);
+    // Image rows run from the top.
+    const int y =
+        std::clamp(int(std::floor((1 - at.y) * float(sprite.height))), 0, sprite.height - 1);
+    const int px = int(std::lround(sprite.uv.x * float(page.width))) + x;
+    const int py = int(std::lround(sprite.uv.y * float(page.height))) + y;
+    const uint8_t* texel = &page.rgba[(size_t(py) * size_t(page.width) + size_t(px)) * 4];
+    return Color(texel[0] / 255.0f, texel[1] / 255.0f, texel[2] / 255.0f, texel[3] / 255.0f);
 }
 
 }  // namespace ih

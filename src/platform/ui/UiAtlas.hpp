@@ -76,6 +76,9 @@ public:
     const SpriteInfo* At(int index) const;
     int IndexOf(std::string_view name) const;  // −1 when absent
     size_t Count() const { return _byName.size(); }
+    // The colour of a sprite's pixel at `at` (0 … 1 across the image, (0, 0) its
+    // lower-left corner; held to the image), read from the atlas it was packed into.
+    static Color Pixel(const UiAtlas& atlas, const SpriteInfo& sprite, Vec2 at);
 
 private:
     std::map<std::string, SpriteInfo, std::less<>> _byName;

@@ -50,9 +50,16 @@ public:
     void Quad(const Vec2 pos[4], const Vec2 uv[4], const Color& color, int page);
     // An axis-aligned rectangle with a texture region (u0, v0 top-left, u1, v1 bottom-right).
     void Rect(const UiRect& r, const Vec4& uv, const Color& color, int page);
+    // Screen-space quads are cut to `clip` (screen pixels) until it is cleared (nullptr).
+    void SetClip(const UiRect* clip);
 
 private:
+    // False when the quad is wholly outside the clip; cuts it to the clip otherwise.
+    bool ClipQuad(Vec3 at[4], Vec2 uv[4]) const;
+
     UiBatchList& _out;
+    UiRect _clip;
+    bool _clipped = false;
     UiSpace _space = UiSpace::Screen;
     Mat4 _m{1.0f};
     float _alpha = 1;

@@ -9,6 +9,7 @@
 #include "platform/ui/Graphics.hpp"
 #include "platform/ui/Layout.hpp"
 #include "platform/ui/Ui.hpp"
+#include "platform/ui/Widgets.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -73,6 +74,7 @@ UiSystem::UiSystem() {
                 PointerCancel(e.fingerId);
                 break;
             case UiPointerPhase::Move:
+                PointerMove(e.fingerId, e.position);
                 break;
         }
     });
@@ -141,6 +143,7 @@ void UiSystem::LayoutCanvas(Canvas& canvas, uint32_t sequence) {
     ctx.space = category == 0 ? UiSpace::World : UiSpace::Screen;
     ctx.visible = true;
     ctx.pixelScale = canvas.ScaleFactor();
+    ctx.clipped = false;
     if (category == 1)
         if (Camera* cam = canvas.worldCamera.Get()) ctx.visible = cam->IsActiveAndEnabled();
 
@@ -186,6 +189,8 @@ UiSystem::Role UiSystem::RoleOf(Component& c) {
         r = Role::Layout;
     else if (dynamic_cast<Graphic*>(&c))
         r = Role::Graphic;
+    else if (dynamic_cast<RectMask*>(&c))
+        r = Role::Mask;
     _roles.emplace(type, r);
     return r;
 }
@@ -200,6 +205,7 @@ void UiSystem::Visit(SceneObject& o, const UiRect& parentRect, Context ctx, bool
     CanvasGroup* group = nullptr;
     Canvas* nested = nullptr;
     RectTransform* rt = nullptr;
+    bool masks = false;
     for (const auto& c : o.Components()) {
         const Role role = RoleOf(*c);
         if (role == Role::None) continue;
@@ -208,7 +214,9 @@ void UiSystem::Visit(SceneObject& o, const UiRect& parentRect, Context ctx, bool
             continue;
         }
         if (!c->IsEnabled()) continue;
-        if (role == Role::Group && !group)
+        if (role == Role::Mask)
+            masks = true;
+        else if (role == Role::Group && !group)
             group = static_cast<CanvasGroup*>(c.get());
         else if (role == Role::Canvas && !nested)
             nested = static_cast<Canvas*>(c.get());
@@ -247,6 +255,23 @@ void UiSystem::Visit(SceneObject& o, const UiRect& parentRect, Context ctx, bool
             rt->_laid = true;
         }
     }
+    if (masks && ctx.space == UiSpace::Screen) {
+        // The mask's rectangle on screen; nested masks keep what both let through.
+        const Mat4& m = o.GetTransform().LocalToWorld();
+        const Vec4 a = m * Vec4(rect.x, rect.y, 0, 1);
+        const Vec4 b = m * Vec4(rect.x + rect.width, rect.y + rect.height, 0, 1);
+        UiRect screen{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x),
+                      std::abs(b.y - a.y)};
+        if (ctx.clipped) {
+            const float x0 = std::max(screen.x, ctx.clip.x);
+            const float y0 = std::max(screen.y, ctx.clip.y);
+            const float x1 = std::min(screen.x + screen.width, ctx.clip.x + ctx.clip.width);
+            const float y1 = std::min(screen.y + screen.height, ctx.clip.y + ctx.clip.height);
+            screen = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+        }
+        ctx.clipped = true;
+        ctx.clip = screen;
+    }
     UiResources& res = Resources();
     for (size_t k = 0; k < count; ++k) {
         Component* comp = seen[k].first;
@@ -281,6 +306,8 @@ void UiSystem::Visit(SceneObject& o, const UiRect& parentRect, Context ctx, bool
                 item.visible = ctx.visible;
                 item.hittable =
                     gr->raycastTarget && ctx.blocks && ctx.visible && ctx.space == UiSpace::Screen;
+                item.clipped = ctx.clipped;
+                item.clip = ctx.clip;
                 _items.push_back(item);
                 break;
             }
@@ -329,6 +356,7 @@ void UiSystem::BuildBatches(UiBatchList& out) {
         Graphic& g = *item.graphic;
         if (g.color.a <= 0) continue;  // text tags' colours take the label's alpha too
         writer.Begin(item.space, g.GetTransform().LocalToWorld(), item.alpha, g.Tint());
+        writer.SetClip(item.clipped ? &item.clip : nullptr);
         g.Populate(writer, item.rect, res, item.pixelScale);
     }
 }
@@ -338,7 +366,7 @@ void UiSystem::BuildBatches(UiBatchList& out) {
 Graphic* UiSystem::HitTest(const Vec2& p) {
     Layout();
     for (auto it = _items.rbegin(); it != _items.rend(); ++it) {
-        if (it->hittable &&
+        if (it->hittable && (!it->clipped || it->clip.Contains(p)) &&
             RectContainsScreenPoint(it->graphic->GetTransform().LocalToWorld(), it->rect, p))
             return it->graphic;
     }
@@ -352,12 +380,77 @@ Button* UiSystem::ButtonOf(Graphic* hit) {
     return nullptr;
 }
 
+namespace {
+
+PointerTarget* PointerTargetOn(SceneObject& o, Component*& component) {
+    for (const auto& c : o.Components()) {
+        if (!c->IsEnabled()) continue;
+        if (auto* target = dynamic_cast<PointerTarget*>(c.get())) {
+            component = c.get();
+            return target;
+        }
+    }
+    return nullptr;
+}
+
+// Whether `o` is `hit`'s object or above it.
+bool Holds(const SceneObject& o, Graphic* hit) {
+    if (!hit) return false;
+    for (const Transform* t = &hit->GetTransform(); t; t = t->Parent())
+        if (&t->Owner() == &o) return true;
+    return false;
+}
+
+}  // namespace
+
 void UiSystem::PointerDown(int pointerId, const Vec2& p) {
     PointerCancel(pointerId);
-    Button* b = ButtonOf(HitTest(p));
-    if (!b || !b->IsInteractable()) return;
-    ++b->_pressCount;
-    _presses.push_back({pointerId, Ref<Button>(b)});
+    Graphic* hit = HitTest(p);
+    if (!hit) return;
+    // The nearest button or widget above the hit takes the press.
+    for (const Transform* t = &hit->GetTransform(); t; t = t->Parent()) {
+        SceneObject& o = t->Owner();
+        if (Button* b = o.GetComponent<Button>(); b && b->IsEnabled()) {
+            if (!b->IsInteractable()) return;
+            ++b->_pressCount;
+            _presses.push_back({pointerId, Ref<Button>(b), {}, p});
+            return;
+        }
+        Component* component = nullptr;
+        if (PointerTarget* target = PointerTargetOn(o, component)) {
+            if (target->OnPointerDown(p))
+                _presses.push_back({pointerId, {}, Ref<Component>(component), p});
+            return;
+        }
+    }
+}
+
+void UiSystem::PointerMove(int pointerId, const Vec2& p) {
+    auto it = std::find_if(_presses.begin(), _presses.end(),
+                           [&](const Press& x) { return x.pointerId == pointerId; });
+    if (it == _presses.end()) return;
+    Component* c = it->widget.Get();
+    if (!c || !dynamic_cast<PointerTarget&>(*c).TakesDragsFromChildren()) {
+        // A press that turns into a drag goes to the scroll view above it, if any.
+        const float threshold = ScrollRect::DRAG_THRESHOLD * std::max(App::ScreenDpi(), 1.0f);
+        Component* from = c ? c : static_cast<Component*>(it->button.Get());
+        if (from && glm::length(p - it->start) >= threshold) {
+            for (Transform* t = from->GetTransform().Parent(); t; t = t->Parent()) {
+                Component* component = nullptr;
+                PointerTarget* target = PointerTargetOn(t->Owner(), component);
+                if (!target || !target->TakesDragsFromChildren()) continue;
+                const Vec2 start = it->start;
+                PointerCancel(pointerId);
+                c = nullptr;
+                if (target->OnPointerDown(start)) {
+                    _presses.push_back({pointerId, {}, Ref<Component>(component), start});
+                    c = component;
+                }
+                break;
+            }
+        }
+    }
+    if (c && c->IsActiveAndEnabled()) dynamic_cast<PointerTarget&>(*c).OnPointerDrag(p);
 }
 
 void UiSystem::PointerUp(int pointerId, const Vec2& p) {
@@ -365,7 +458,13 @@ void UiSystem::PointerUp(int pointerId, const Vec2& p) {
                            [&](const Press& x) { return x.pointerId == pointerId; });
     if (it == _presses.end()) return;
     Button* pressed = it->button.Get();
+    Component* widget = it->widget.Get();
     _presses.erase(it);
+    if (widget) {
+        const bool over = widget->IsActiveAndEnabled() && Holds(widget->Owner(), HitTest(p));
+        dynamic_cast<PointerTarget&>(*widget).OnPointerUp(p, over);
+        return;
+    }
     if (!pressed) return;
     pressed->_pressCount = std::max(0, pressed->_pressCount - 1);
     if (pressed->IsActiveAndEnabled() && ButtonOf(HitTest(p)) == pressed) pressed->Click();
@@ -376,7 +475,9 @@ void UiSystem::PointerCancel(int pointerId) {
                            [&](const Press& x) { return x.pointerId == pointerId; });
     if (it == _presses.end()) return;
     if (Button* b = it->button.Get()) b->_pressCount = std::max(0, b->_pressCount - 1);
+    Component* widget = it->widget.Get();
     _presses.erase(it);
+    if (widget) dynamic_cast<PointerTarget&>(*widget).OnPointerCancel();
 }
 
 // --- the touch layer's interface -------------------------------------------------------
@@ -394,6 +495,9 @@ bool IsPointerOverUi(const Vec2& p) {
 }
 void PointerDown(int pointerId, const Vec2& p) {
     UiSystem::Get().PointerDown(pointerId, p);
+}
+void PointerMove(int pointerId, const Vec2& p) {
+    UiSystem::Get().PointerMove(pointerId, p);
 }
 void PointerUp(int pointerId, const Vec2& p) {
     UiSystem::Get().PointerUp(pointerId, p);

@@ -79,7 +79,10 @@ public:
 
     // A pointer (finger) pressed, released or lost. A release over the interactable button
     // that the same pointer pressed clicks it.
+    // A press goes to the nearest Button or PointerTarget widget above the hit graphic; a
+    // widget hears the pointer's moves and its release.
     void PointerDown(int pointerId, const Vec2& screenPoint);
+    void PointerMove(int pointerId, const Vec2& screenPoint);
     void PointerUp(int pointerId, const Vec2& screenPoint);
     void PointerCancel(int pointerId);
 
@@ -99,6 +102,8 @@ private:
         UiSpace space;
         bool visible;  // camera canvases: their camera is on
         bool hittable;
+        bool clipped;  // under a RectMask: drawn and hit only inside `clip`
+        UiRect clip;   // screen pixels
     };
     struct Group {
         int category;  // 0 world, 1 camera, 2 overlay
@@ -114,9 +119,11 @@ private:
         UiSpace space;
         bool visible;
         float pixelScale;
+        bool clipped;
+        UiRect clip;
     };
 
-    enum class Role : uint8_t { None, Rect, Group, Canvas, Button, Layout, Graphic };
+    enum class Role : uint8_t { None, Rect, Group, Canvas, Button, Layout, Graphic, Mask };
     // What a component is to the UI, cached by class.
     Role RoleOf(Component& c);
     void LayoutCanvas(Canvas& canvas, uint32_t sequence);
@@ -136,6 +143,8 @@ private:
     struct Press {
         int pointerId;
         Ref<Button> button;
+        Ref<Component> widget;  // a PointerTarget
+        Vec2 start;             // where the pointer went down
     };
     std::vector<Press> _presses;
 
