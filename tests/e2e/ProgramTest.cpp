@@ -3,6 +3,8 @@
 #include "support/EngineFixture.hpp"
 #include "support/Program.hpp"
 
+#include <stb/stb_image.h>
+
 #include <regex>
 
 namespace ih::test {
@@ -199,6 +201,40 @@ TEST(Program, SeveralScreenshotsAndOneThatCannotBeWritten) {
                     120, xvfb);
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
     EXPECT_NE(r.out.find("error: Failed to write the screenshot"), std::string::npos) << r.out;
+}
+
+// The window's size on a display: the default fits a small screen keeping its shape, and
+// --fullscreen covers the display.
+TEST(Program, TheWindowFitsTheDisplayOrCoversItFullscreen) {
+    if (!CommandExists("xvfb-run"))
+        GTEST_SKIP() << "xvfb-run is not installed; the windowed check is skipped";
+    const struct {
+        const char* screen;
+        std::vector<std::string> flags;
+        int w, h;
+    } cases[] = {
+        {"1366x768x24", {}, 396, 704},   // 768 high: shrunk, same shape
+        {"1024x1280x24", {}, 540, 960},  // room enough: the default
+        {"1024x1280x24", {"--fullscreen"}, 1024, 1280},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen);
+        TempDir dir;
+        const std::string shot = dir.File("shot.png");
+        std::vector<std::string> args = {"--fixed-step", "--seconds",  "0.5",
+                                         "--log-plain",  "--data-dir", dir.File("data"),
+                                         "--screenshot", shot + "@0.4"};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        ProgramResult r = RunInfernal(args, 120,
+                                      std::string("env ASAN_OPTIONS=detect_leaks=0 xvfb-run -a "
+                                                  "-s '-screen 0 ") +
+                                          c.screen + "'");
+        ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+        int w = 0, h = 0, n = 0;
+        ASSERT_TRUE(stbi_info(shot.c_str(), &w, &h, &n)) << r.out;
+        EXPECT_EQ(w, c.w);
+        EXPECT_EQ(h, c.h);
+    }
 }
 
 }  // namespace
