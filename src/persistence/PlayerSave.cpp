@@ -3,6 +3,10 @@
 #include "platform/log/Log.hpp"
 #include "platform/reflect/TypeBuilder.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 IH_TYPE(PlayerSave::FTUEData) {
     t.Field("TutoFinished", &PlayerSave::FTUEData::TutoFinished);
     t.Field("TutoStep", &PlayerSave::FTUEData::TutoStep);
@@ -45,6 +49,26 @@ void PlayerSave::OnAfterLoad() {
     ih::Log::Warning("[Save] PlayerSave LevelToLoad " + std::to_string(LevelToLoad) +
                      " is below 0: level 0 is loaded");
     LevelToLoad = 0;
+}
+
+void PlayerSave::OnReadJson(ih::Json& json) {
+    Super::OnReadJson(json);
+    if (!json.is_object()) return;
+    for (const char* key : {"BagLevel", "SpeedLevel", "BubbleLevel", "HealthLevel", "AttackLevel",
+                            "ForkLevel", "AxeLevel", "RodLevel", "SyctheLevel"}) {
+        auto it = json.find(key);
+        if (it == json.end()) continue;
+        // What the level codec takes: a whole number within an int.
+        const bool number = it->is_number() && std::isfinite(it->get<double>());
+        const double d = number ? it->get<double>() : 0.0;
+        if (number && d == std::trunc(d) && d >= double(std::numeric_limits<int>::min()) &&
+            d <= double(std::numeric_limits<int>::max()))
+            continue;
+        const int level = int(std::clamp(std::trunc(d), -1.0e9, 1.0e9));
+        ih::Log::Warning("[Save] PlayerSave " + std::string(key) + " " + it->dump() +
+                         " is not a whole number: level " + std::to_string(level) + " is used");
+        *it = level;
+    }
 }
 
 void PlayerSave::ResetData() {

@@ -44,6 +44,9 @@ class PlayerSave : public PallimorTools::Core::Save::AuthoredSaveData<PlayerSave
     PlayerSave& operator=(const PlayerSave&) = delete;
 
     void ResetData() override;
+    // An upgrade level that is not a whole number reads as a whole number (0 for what is
+    // not a number at all), with one warning, instead of losing the whole save.
+    void OnReadJson(ih::Json& json) override;
     // A level below 0 (a damaged file) would leave the start-up with no level to load.
     void OnAfterLoad() override;
 };

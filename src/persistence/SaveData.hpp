@@ -63,6 +63,9 @@ public:
     virtual void OnAfterSave() {}
     virtual void OnBeforeLoad() {}
     virtual void OnAfterLoad() {}
+    // On the file's parsed JSON before it is applied: repairs what an older or damaged file
+    // holds instead of refusing the whole file.
+    virtual void OnReadJson(ih::Json& /*json*/) {}
 
     // Whether the file was written.
     bool Save() {
@@ -139,7 +142,8 @@ public:
         return SerializationManager::SaveToJson(data, filePath, fileResolveMode);
     }
     static bool LoadTo(SaveData<T>& data, const std::string& filePath) {
-        return SerializationManager::OverwriteFromJson(data, filePath);
+        return SerializationManager::OverwriteFromJson(
+            data, filePath, [&data](ih::Json& json) { data.OnReadJson(json); });
     }
     static void DeleteSaveFile(const std::string& filePath) {
         if (!ih::Storage::FileExists(filePath)) return;

@@ -130,7 +130,8 @@ bool SerializationManager::SaveToJson(const ih::Reflectable& dataToSave,
 }
 
 bool SerializationManager::OverwriteFromJson(ih::Reflectable& dataToOverwrite,
-                                             const std::string& filePath) {
+                                             const std::string& filePath,
+                                             const std::function<void(ih::Json&)>& beforeApply) {
     if (!ih::Storage::FileExists(filePath)) return false;
     std::string text;
     Json json;
@@ -139,7 +140,9 @@ bool SerializationManager::OverwriteFromJson(ih::Reflectable& dataToOverwrite,
         LogLoadFailure(filePath);
         return false;
     }
-    if (!ih::ParseJson(text, json, why) || !ApplyWhole(dataToOverwrite, json, filePath)) {
+    const bool parsed = ih::ParseJson(text, json, why);
+    if (parsed && beforeApply) beforeApply(json);
+    if (!parsed || !ApplyWhole(dataToOverwrite, json, filePath)) {
         LogLoadFailure(filePath);
         KeepUnreadable(filePath, text);
         return false;

@@ -10,6 +10,7 @@
 #include "platform/reflect/Enum.hpp"
 #include "platform/reflect/Reflect.hpp"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,8 +34,10 @@ public:
     // Writes atomically (the previous file stays whole when the write fails).
     static bool SaveToJson(const ih::Reflectable& dataToSave, const std::string& filePath,
                            ExistingFileResolveMode mode);
-    // False without a message when there is no file.
-    static bool OverwriteFromJson(ih::Reflectable& dataToOverwrite, const std::string& filePath);
+    // False without a message when there is no file. `beforeApply` may repair the parsed
+    // file (fields of an older or damaged file) before it is applied.
+    static bool OverwriteFromJson(ih::Reflectable& dataToOverwrite, const std::string& filePath,
+                                  const std::function<void(ih::Json&)>& beforeApply = {});
     // A new T read from the file, or none (missing or unreadable file).
     template <class T>
     static std::unique_ptr<T> LoadFromJson(const std::string& filePath) {

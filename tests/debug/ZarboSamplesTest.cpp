@@ -108,3 +108,75 @@ TEST_F(ZarboSamplesTest, CommandsLogWhatTheySay) {
 
 }  // namespace
 }  // namespace ih::test
+
+namespace ih::test {
+namespace {
+
+using PallimorTools::Zarbo::Dummy;
+using PallimorTools::Zarbo::Dummy2;
+using PallimorTools::Zarbo::Zarbo;
+using Kind = Zarbo::AgentKind;
+
+class ZarboScanTest : public EngineTest {};
+
+TEST_F(ZarboScanTest, AScanListsEachComponentsMarkedMethodsThenFields) {
+    auto& dummy = SceneObject::Create("Dummy")->AddComponent<Dummy>();
+    auto& dummy2 = SceneObject::Create("Dummy2")->AddComponent<Dummy2>();
+    Step();
+    Zarbo::Scan(Zarbo::Monos());
+    const auto& minions = Zarbo::Minions();
+    ASSERT_EQ(minions.size(), 2u);
+    EXPECT_EQ(minions[0].mono.Get(), &dummy);
+    std::vector<std::string> methods, fields;
+    for (const auto& m : minions[0].methods)
+        methods.push_back(m.info->name);
+    for (const auto& f : minions[0].fields)
+        fields.push_back(f.field);
+    EXPECT_EQ(methods, (std::vector<std::string>{"LogTime", "LogMessage", "Restart", "Log", "GoTo",
+                                                 "TeleportCoord", "TeleportPos", "LogAnimal"}));
+    EXPECT_EQ(fields, (std::vector<std::string>{"dead", "message", "index", "health", "animal"}));
+    // Dummy2 offers its fields only: Test is reached through the colour's description.
+    EXPECT_TRUE(minions[1].methods.empty());
+    EXPECT_EQ(minions[1].fields.size(), 4u);
+
+    // A component that left the registry is not offered at the next scan.
+    Zarbo::UnSubscribe(&dummy);
+    Zarbo::Scan(Zarbo::Monos());
+    ASSERT_EQ(Zarbo::Minions().size(), 1u);
+    EXPECT_EQ(Zarbo::Minions()[0].mono.Get(), &dummy2);
+}
+
+TEST(ZarboAgentTest, TheFieldsTypeAndMarkerChooseTheWidget) {
+    struct Case {
+        const TypeInfo& type;
+        const char* field;
+        Kind kind;
+    };
+    const std::vector<Case> cases = {
+        {Dummy::StaticType(), "index", Kind::Slider},    // int range -10..10
+        {Dummy::StaticType(), "health", Kind::Counter},  // float step 1
+        {Dummy::StaticType(), "dead", Kind::Toggle},
+        {Dummy::StaticType(), "message", Kind::InputField},
+        {Dummy::StaticType(), "animal", Kind::Drop},
+        {Dummy2::StaticType(), "coord", Kind::Vector},
+        {Dummy2::StaticType(), "pos", Kind::Vector},
+        {Dummy2::StaticType(), "color", Kind::Color},
+    };
+    for (const Case& c : cases) {
+        const FieldInfo* f = c.type.FindField(c.field);
+        ASSERT_TRUE(f && f->command) << c.field;
+        EXPECT_EQ(Zarbo::AgentFor(*f, *f->command), c.kind) << c.field;
+    }
+    // A float with both a range and a step gets the slider; a plain one an input field.
+    const FieldInfo* health = Dummy::StaticType().FindField("health");
+    CommandMarker both = CommandMarker::FloatRange(0, 5);
+    both.stepFloat = 1;
+    EXPECT_EQ(Zarbo::AgentFor(*health, both), Kind::Slider);
+    EXPECT_EQ(Zarbo::AgentFor(*health, CommandMarker{}), Kind::InputField);
+    const FieldInfo* index = Dummy::StaticType().FindField("index");
+    EXPECT_EQ(Zarbo::AgentFor(*index, CommandMarker::IntStep(2)), Kind::Counter);
+    EXPECT_EQ(Zarbo::AgentFor(*index, CommandMarker::FloatRange(1, 2)), Kind::InputField);
+}
+
+}  // namespace
+}  // namespace ih::test

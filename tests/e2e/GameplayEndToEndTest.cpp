@@ -15,14 +15,19 @@ Json ReadJsonFile(const std::string& path) {
 }
 
 // The shipped game, headless: start, tap the main menu, walk the devil (it starts facing the
-// camera) to the first shaft with the joystick and stand there until it has paid.
+// camera) to the first shaft with the joystick and stand there until it has paid. A new
+// save holds nothing, so the run starts from a vault with the shaft's six angels.
 TEST(Gameplay, WalkingToTheFirstShaftPaysItAndTheLevelIsSavedAcrossRuns) {
     TempDir dir;
+    const std::string data = dir.File("data");
+    ASSERT_TRUE(Storage::CreateDirectories(data));
+    ASSERT_TRUE(
+        Storage::WriteFileAtomic(Storage::JoinPath(data, "vault.save"),
+                                 R"({"accounts":[{"id":"Player","currencies":[0.0,6.0]}]})"));
     const std::string script = dir.File("walk.json");
     ASSERT_TRUE(Storage::WriteFileAtomic(
         script,
         R"([{"t": 3.0, "tap": [540, 900]}, {"t": 3.5, "stick": [-0.6, 0.8], "duration": 1.3}])"));
-    const std::string data = dir.File("data");
     const std::string state = dir.File("state.json");
     ProgramResult r = RunInfernal({"--headless", "--seconds", "12", "--log-plain", "--data-dir",
                                    data, "--input", script, "--state-out", state});

@@ -19,6 +19,9 @@ public:
         return m_instance.Get();
     }
 
+    // The menu if it was created; never creates it.
+    static T* Created() { return m_instance.Get(); }
+
     void Awake() override {
         Menu::Awake();
         m_instance = static_cast<T*>(this);
