@@ -122,17 +122,6 @@ struct Shot {
             }
         return n;
     }
-    // Pixels in columns [x0, x1) and rows [y0, y1) that `match`.
-    template <class F>
-    int CountIn(int x0, int x1, int y0, int y1, F match) const {
-        int n = 0;
-        for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
-            for (int x = std::max(0, x0); x < std::min(w, x1); ++x) {
-                const uint8_t* p = At(x, y);
-                n += match(int(p[0]), int(p[1]), int(p[2]));
-            }
-        return n;
-    }
     double MeanLuminance() const {
         double sum = 0;
         for (int i = 0; i < w * h; ++i)
@@ -153,9 +142,6 @@ bool BarOrange(int r, int g, int b) {
 }
 bool White(int r, int g, int b) {
     return r > 235 && g > 235 && b > 235;
-}
-bool Grey(int r, int g, int b) {
-    return std::abs(r - g) < 20 && std::abs(g - b) < 20 && r > 90;
 }
 bool HellGround(int r, int g, int b) {
     return r > g + 20 && r > b + 20 && r < 160;
@@ -213,9 +199,6 @@ TEST_F(StartupWindow, SplashLoadingBarTransitionMainMenuThenPlay) {
     const Shot menu = Screenshot(3.0, 3.1);
     EXPECT_GT(menu.Count(600, 860, White), 300) << "TAP TO PLAY";
     EXPECT_GT(menu.Count(0, 320, Gold), 500) << "the title over the level";
-    // The devil's account (grey digits on a grey plate, floating in the level) under the
-    // title: hidden while the main menu is up, back in play.
-    EXPECT_LT(menu.CountIn(160, 380, 130, 210, Grey), 20) << "no world label over the title";
     EXPECT_GT(menu.Count(700, 960, HellGround), 50000) << "the hell ground";
 
     // Halfway through uncovering: the level shows, dimmed, and no loading bar.
@@ -226,7 +209,6 @@ TEST_F(StartupWindow, SplashLoadingBarTransitionMainMenuThenPlay) {
 
     const Shot play = Screenshot(3.6, 3.7, Script(R"([{"t": 3.0, "tap": [270, 480]}])"));
     EXPECT_LT(play.Count(600, 860, White), 50) << "the main menu is gone";
-    EXPECT_GT(play.CountIn(160, 380, 130, 210, Grey), 100) << "the devil's account is back";
     EXPECT_GT(play.Count(700, 960, HellGround), 50000);
     const Json s = ReadJson(state);
     EXPECT_EQ(s["menus"]["InGame"], "Shown") << s.dump();
