@@ -31,6 +31,7 @@ using PallimorTools::Vault::Vault;
 
 class BenchCollecter final : public ih::Component, public ICollecter {
     IH_CLASS(BenchCollecter, ih::Component)
+public:
     PallimorTools::Vault::Account* account = nullptr;
     bool Active() override { return true; }
     bool IsBagFull() override { return false; }

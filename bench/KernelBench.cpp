@@ -16,6 +16,7 @@ namespace {
 
 class Ticker : public ih::Component {
     IH_CLASS(Ticker, ih::Component)
+public:
     int ticks = 0;
     void Update() override { ++ticks; }
 };

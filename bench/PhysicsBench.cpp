@@ -14,6 +14,7 @@ namespace {
 // What a zone does per notification: one component look-up and a counter.
 class ZoneListener : public ih::Component {
     IH_CLASS(ZoneListener, ih::Component)
+public:
     int inside = 0, stays = 0;
     void OnTriggerEnter(ih::Collider& other) override {
         if (other.GetComponent<ZoneListener>()) ++inside;

@@ -13,6 +13,7 @@ using PallimorTools::Core::DesignPatterns::ObjectPooler;
 
 class PooledCoin : public ih::Component {
     IH_CLASS(PooledCoin, ih::Component)
+public:
     int value = 1;
 };
 

@@ -1,5 +1,6 @@
 // Evaluating a stat's formula through the stat, as the economy asks for costs.
 #include "platform/expr/Formula.hpp"
+#include "platform/scene/Engine.hpp"
 #include "player/IncrementalStat.hpp"
 
 #include <benchmark/benchmark.h>
@@ -11,8 +12,8 @@ using PallimorTools::Tierwork::IncrementalStat;
 // "Level ^ 2" (the default value formula) for levels 1 ... 100; cacheCapacity 0 parses at
 // every evaluation.
 void StatLevelSquared(benchmark::State& state, size_t cacheCapacity) {
+    ih::Engine engine(ih::EngineConfig{1});  // the shared evaluator is the engine's
     ih::FormulaEvaluator& evaluator = ih::FormulaEvaluator::Shared();
-    const size_t previous = evaluator.CacheCapacity();
     evaluator.SetCacheCapacity(cacheCapacity);
     IncrementalStat stat;
     float sum = 0;
@@ -25,7 +26,6 @@ void StatLevelSquared(benchmark::State& state, size_t cacheCapacity) {
     state.counters["s_per_eval"] =
         benchmark::Counter(double(state.iterations()) * 100,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    evaluator.SetCacheCapacity(previous);
 }
 
 void BM_StatLevelSquaredParsedEveryTime(benchmark::State& state) {

@@ -40,6 +40,7 @@ enum class UpdateDurationTypes { Both = 0, Shorter = 1, Longer = 2 };
 class Transition final : public ih::SettingsAsset, public std::enable_shared_from_this<Transition> {
     IH_CLASS(Transition, ih::SettingsAsset)
 
+public:
     using UpdateDurationTypes = ::PallimorTools::CameraManager::UpdateDurationTypes;
 
     float duration = 0.5f;  // seconds of blend
@@ -86,6 +87,7 @@ enum class NoiseTypes { Perlin = 0, Sin = 1 };
 class Shake final : public ih::SettingsAsset, public std::enable_shared_from_this<Shake> {
     IH_CLASS(Shake, ih::SettingsAsset)
 
+public:
     using SmoothTypes = ::PallimorTools::CameraManager::SmoothTypes;
     using NoiseTypes = ::PallimorTools::CameraManager::NoiseTypes;
 
@@ -137,6 +139,7 @@ using CameraShake = Shake;
 class ManagedCamera : public ih::Component {
     IH_CLASS(ManagedCamera, ih::Component)
 
+public:
     CameraTransition* defaultTransition = nullptr;  // none: the manager's
     bool activate = true;                           // counts as active
     bool stayActivate = false;                      // never switch the object off
@@ -174,6 +177,7 @@ class ManagedCamera : public ih::Component {
 
 class ManagedVirtualCamera : public ManagedCamera {
     IH_CLASS(ManagedVirtualCamera, ManagedCamera)
+public:
     ih::Ref<ih::VirtualCamera> virtualCamera;
     void Reset() override;
     ih::VirtualCamera* VirtualCamera() const { return virtualCamera.Get(); }
@@ -181,6 +185,7 @@ class ManagedVirtualCamera : public ManagedCamera {
 
 class ManagedFreeLook : public ManagedCamera {
     IH_CLASS(ManagedFreeLook, ManagedCamera)
+public:
     ih::Ref<ih::FreeLook> freeLook;
     void Reset() override;
     ih::FreeLook* FreeLook() const { return freeLook.Get(); }
@@ -188,6 +193,7 @@ class ManagedFreeLook : public ManagedCamera {
 
 class ManagedClearShot : public ManagedCamera {
     IH_CLASS(ManagedClearShot, ManagedCamera)
+public:
     ih::Ref<ih::ClearShot> clearShot;
     void Reset() override;
     ih::ClearShot* ClearShot() const { return clearShot.Get(); }
@@ -195,6 +201,7 @@ class ManagedClearShot : public ManagedCamera {
 
 class ManagedStateDrivenCamera : public ManagedCamera {
     IH_CLASS(ManagedStateDrivenCamera, ManagedCamera)
+public:
     ih::Ref<ih::StateDrivenCamera> stateDrivenCamera;
     void Reset() override;
     ih::StateDrivenCamera* StateDrivenCamera() const { return stateDrivenCamera.Get(); }
@@ -202,6 +209,7 @@ class ManagedStateDrivenCamera : public ManagedCamera {
 
 class ManagedMixingCamera : public ManagedCamera {
     IH_CLASS(ManagedMixingCamera, ManagedCamera)
+public:
     ih::Ref<ih::MixingCamera> mixingCamera;
     void Reset() override;
     ih::MixingCamera* MixingCamera() const { return mixingCamera.Get(); }
@@ -209,6 +217,7 @@ class ManagedMixingCamera : public ManagedCamera {
 
 class ManagedBlendListCamera : public ManagedCamera {
     IH_CLASS(ManagedBlendListCamera, ManagedCamera)
+public:
     ih::Ref<ih::BlendListCamera> blendListCamera;
     void Reset() override;
     ih::BlendListCamera* BlendListCamera() const { return blendListCamera.Get(); }
@@ -217,6 +226,7 @@ class ManagedBlendListCamera : public ManagedCamera {
 class CameraManager final : public Core::DesignPatterns::Singleton<CameraManager> {
     IH_CLASS(CameraManager, Core::DesignPatterns::Singleton<CameraManager>)
 
+public:
     // After the brain has placed the camera (FramePhase::LateFrame).
     static constexpr int SHAKE_SYSTEM_ORDER = ih::VirtualCameraService::SYSTEM_ORDER + 100;
 

@@ -34,8 +34,10 @@ std::string NewGuid();
 class StoreSave : public Save::SaveData<StoreSave> {
     IH_CLASS(StoreSave, Save::SaveData<StoreSave>)
 
+public:
     struct Data {
         IH_RECORD(Data)
+    public:
         std::string guid;
         std::string value;
     };
@@ -51,8 +53,12 @@ class StoreSave : public Save::SaveData<StoreSave> {
 class Element : public ih::SettingsAsset {
     IH_CLASS(Element, ih::SettingsAsset)
 
+public:
     std::string guid = NewGuid();  // authored content keeps its own
+private:
     std::string _name = "Unnamed";
+
+public:
     bool initialized = false;
     std::vector<std::function<void()>> OnInitialize;
 
@@ -68,6 +74,7 @@ class Element : public ih::SettingsAsset {
 class ElementSaveable : public Element {
     IH_CLASS(ElementSaveable, Element)
 
+public:
     // Base of the elements' save records.
     struct ElementSave {
         IH_RECORD(ElementSave)

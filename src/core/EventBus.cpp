@@ -1,6 +1,7 @@
 #include "core/EventBus.hpp"
 
 #include "platform/log/Log.hpp"
+#include "platform/scene/Engine.hpp"
 
 #include <cxxabi.h>
 
@@ -26,10 +27,16 @@ Helpers::BaseEventBusAction& EventBus::EventBusHub::Bind(
     return *pos->second;
 }
 
-// Event objects live for the whole run once registered.
+namespace {
+struct EventBusState final : ih::EngineService {
+    EventBus::EventBusHub hub;
+};
+}  // namespace
+
+// Event objects live as long as the running engine once registered: a new engine (a test)
+// starts with an empty bus.
 EventBus::EventBusHub& EventBus::Hub() {
-    static EventBusHub hub;
-    return hub;
+    return ih::Engine::Current().GetService<EventBusState>().hub;
 }
 
 }  // namespace PallimorTools::Core::DesignPatterns

@@ -82,6 +82,7 @@ public:
     static T& Get() {
         return Hub().Get<T>();
     }
+    // The running engine's hub (it needs one).
     static EventBusHub& Hub();
 };
 

@@ -5,6 +5,7 @@
 
 struct MinMaxFloat {
     IH_RECORD(MinMaxFloat)
+public:
     float min = 0;
     float max = 0;
 
@@ -16,6 +17,7 @@ struct MinMaxFloat {
 
 struct MinMaxInt {
     IH_RECORD(MinMaxInt)
+public:
     int min = 0;
     int max = 0;
 

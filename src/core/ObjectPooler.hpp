@@ -24,6 +24,7 @@ namespace PallimorTools::Core::DesignPatterns {
 class ObjectPooler : public ih::Component {
     IH_CLASS(ObjectPooler, ih::Component)
 
+public:
     static constexpr const char* HOST_NAME = "DiraVarar (Singleton)";
 
     // The host: an active ObjectPooler of the loaded scenes, or a new one; kept across loads.

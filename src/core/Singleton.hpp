@@ -35,6 +35,30 @@ struct SingletonAttribute {
     DestroyMode destroy = DestroyMode::Component;
 };
 
+// The one registered instance of T in the running engine. The reference lives in an
+// engine service, so a new engine (a test) starts with none and never sees an object of an
+// earlier one.
+template <class T>
+class InstanceSlot {
+public:
+    // The registered instance; none without an engine or registration.
+    static T* Get() {
+        const Holder* h = ih::Engine::FindCurrentService<Holder>();
+        return h ? h->instance.Get() : nullptr;
+    }
+    static void Set(T* instance) { ih::Engine::Current().GetService<Holder>().instance = instance; }
+    // Clears the registration when it is `instance` (any registration for null).
+    static void Clear(const T* instance = nullptr) {
+        Holder* h = ih::Engine::FindCurrentService<Holder>();
+        if (h && (!instance || h->instance.Get() == instance)) h->instance.Reset();
+    }
+
+private:
+    struct Holder final : ih::EngineService {
+        ih::Ref<T> instance;
+    };
+};
+
 template <class T>
 class Singleton : public ih::Component {
 public:
@@ -46,7 +70,7 @@ public:
 
     static T* instance() {
         if (!Live()) InstantiateInternal(nullptr, nullptr, false);
-        return Live() ? _instance.Get() : nullptr;
+        return Live() ? Slot::Get() : nullptr;
     }
 
     static void Instantiate(T* newcomer, ih::SceneObject* host) {
@@ -55,7 +79,7 @@ public:
 
     // Destroys the registered instance (the registration is cleared by its OnDestroy).
     static void Uninstantiate(bool destroySceneObject) {
-        T* current = _instance.Get();
+        T* current = Slot::Get();
         if (!current) return;
         if (destroySceneObject)
             ih::Destroy(&current->Owner());
@@ -64,19 +88,19 @@ public:
     }
 
     // The registered instance without resolving or creating one.
-    static T* Registered() { return Live() ? _instance.Get() : nullptr; }
+    static T* Registered() { return Live() ? Slot::Get() : nullptr; }
 
     virtual void OnInstantiate() {}
     virtual void OnUninstantiate() {}
 
     void Awake() override {
-        if (_instance.Get() != static_cast<T*>(this))
+        if (Slot::Get() != static_cast<T*>(this))
             InstantiateInternal(static_cast<T*>(this), nullptr, false);
     }
     void OnDestroy() override {
-        if (_instance.Get() == static_cast<T*>(this)) {
+        if (Slot::Get() == static_cast<T*>(this)) {
             OnUninstantiate();
-            _instance.Reset();
+            Slot::Clear(static_cast<T*>(this));
         }
     }
 
@@ -85,7 +109,7 @@ protected:
 
 private:
     static bool Live() {
-        T* t = _instance.Get();
+        T* t = Slot::Get();
         return t && !t->IsDestroyPending() && !t->Owner().IsDestroyPending();
     }
 
@@ -95,7 +119,7 @@ private:
         constexpr SingletonAttribute policy = T::SINGLETON;
         if (Live()) {
             if (policy.multipleInstance == MultipleInstanceMode::Ignore) {
-                if (newcomer && newcomer != _instance.Get()) {
+                if (newcomer && newcomer != Slot::Get()) {
                     if (policy.destroy == DestroyMode::SceneObject)
                         ih::Destroy(&newcomer->Owner());
                     else
@@ -103,26 +127,27 @@ private:
                 }
                 return;
             }
-            if (newcomer == _instance.Get()) return;
+            if (newcomer == Slot::Get()) return;
             Uninstantiate(policy.destroy == DestroyMode::SceneObject);
         }
-        _instance = ih::FindObjectOfType<T>(false);
+        Slot::Set(ih::FindObjectOfType<T>(false));
         if (!Live() && (forceCreate || policy.autoCreate == AutoCreateMode::Enable)) {
             if (!host) host = ih::SceneObject::Create(T::StaticType().fullName);
-            _instance.Reset();
+            Slot::Clear();
             T& added = host->AddComponent<T>();  // its Awake may register it already
-            if (!Live()) _instance = &added;
+            if (!Live()) Slot::Set(&added);
         }
         if (Live() && policy.dontDestroyOnLoad == DontDestroyOnLoadMode::Enable)
-            engine->Scenes().DontDestroyOnLoad(_instance->Owner());
+            engine->Scenes().DontDestroyOnLoad(Slot::Get()->Owner());
     }
 
-    static inline ih::Ref<T> _instance;
+    using Slot = InstanceSlot<T>;
 };
 
 // Base of components the framework creates before the first scene loads.
 class SingletonAutoInitialize : public ih::Component {
     IH_ABSTRACT_CLASS(SingletonAutoInitialize, ih::Component)
+public:
     static constexpr int EXECUTION_ORDER = -1100;
 
 protected:
@@ -132,11 +157,8 @@ protected:
 template <class T>
 class SingletonAutoInitializeOf : public SingletonAutoInitialize {
 public:
-    static T* Instance() { return _instance.Get(); }
-    void Awake() override { _instance = static_cast<T*>(this); }
-
-private:
-    static inline ih::Ref<T> _instance;
+    static T* Instance() { return InstanceSlot<T>::Get(); }
+    void Awake() override { InstanceSlot<T>::Set(static_cast<T*>(this)); }
 };
 
 // Creates every described SingletonAutoInitialize class (run before the first scene).
@@ -146,6 +168,7 @@ void CreateAutoInitializedSingletons();
 // scene. Register a class with IH_SETTINGS_SINGLETON(Class, "ResourceName").
 class SingletonSettingsAsset : public ih::SettingsAsset {
     IH_ABSTRACT_CLASS(SingletonSettingsAsset, ih::SettingsAsset)
+public:
     static constexpr const char* RESOURCES_FOLDER = "_Game/Resources/";
     virtual void Initialize() = 0;
 };

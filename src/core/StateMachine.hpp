@@ -96,6 +96,7 @@ namespace Helpers {
 // Relays Update, FixedUpdate and LateUpdate to plain objects.
 class StateMachineUpdater : public SingletonAutoInitializeOf<StateMachineUpdater> {
     IH_CLASS(StateMachineUpdater, SingletonAutoInitializeOf<StateMachineUpdater>)
+public:
     ih::Event<> OnUpdate;
     ih::Event<> OnFixedUpdate;
     ih::Event<> OnLateUpdate;

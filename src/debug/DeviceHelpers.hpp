@@ -13,6 +13,7 @@ namespace PallimorTools::Core::Helpers {
 class Device : public PallimorTools::Core::DesignPatterns::SingletonAutoInitializeOf<Device> {
     IH_CLASS(Device, PallimorTools::Core::DesignPatterns::SingletonAutoInitializeOf<Device>)
 
+public:
     static constexpr float minTabletDiagonal = 6.5f;  // inches
     static constexpr float inchToCm = 2.54f;
     static constexpr float fallbackDpi = 160.0f;
@@ -41,6 +42,7 @@ class AppVersion
     : public PallimorTools::Core::DesignPatterns::SingletonAutoInitializeOf<AppVersion> {
     IH_CLASS(AppVersion, PallimorTools::Core::DesignPatterns::SingletonAutoInitializeOf<AppVersion>)
 
+public:
     // The preference holding the version seen at the previous start.
     static constexpr const char* PREF_KEY = "AppVersion";
     static constexpr const char* FIRST_INSTALL_VERSION = "0.0.0";

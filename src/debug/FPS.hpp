@@ -14,6 +14,7 @@ namespace PallimorTools::Core::Helpers {
 class FPS : public ih::Component {
     IH_CLASS(FPS, ih::Component)
 
+public:
     static constexpr const char* FPS_NAME = "[FPS]";
     static constexpr int STRING_COUNT = 300;
 

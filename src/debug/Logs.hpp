@@ -27,6 +27,7 @@ class Text;
 class Logs : public ih::Component {
     IH_CLASS(Logs, ih::Component)
 
+public:
     // One captured entry.
     struct Log {
         ih::DateTime date;
@@ -46,6 +47,7 @@ class Logs : public ih::Component {
     // One filter button: shows whether a type is drawn and how many entries it has.
     struct Filter {
         IH_RECORD(Filter)
+    public:
         ih::LogType type = ih::LogType::Log;
         ih::Ref<ih::Text> text;    // shows `count`
         ih::Ref<ih::Image> image;  // coloured by the state
@@ -119,6 +121,7 @@ private:
 class Email : public ih::Component {
     IH_CLASS(Email, ih::Component)
 
+public:
     // Sends through the configured account; one log line tells how it ended.
     void Send(const std::string& _receiver, const std::string& _subject, const std::string& _body,
               bool _withScreenshot);

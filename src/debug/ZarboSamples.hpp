@@ -14,6 +14,7 @@ namespace PallimorTools::Zarbo {
 class Dummy : public ih::Component {
     IH_CLASS(Dummy, ih::Component)
 
+public:
     enum class Animal { DOG = 0, CAT = 1, HORSE = 2 };
 
     bool dead = false;
@@ -37,6 +38,7 @@ class Dummy : public ih::Component {
 class Dummy2 : public ih::Component {
     IH_CLASS(Dummy2, ih::Component)
 
+public:
     std::string euh;
     ih::Vec2 coord{0.0f};
     ih::Vec3 pos{0.0f};

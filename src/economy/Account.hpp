@@ -22,6 +22,7 @@ class Price;
 class Account {
     IH_RECORD(Account)
 
+public:
     std::string id;
     std::vector<float> currencies;  // by currency index; missing entries count as 0
 

@@ -36,6 +36,7 @@ namespace PallimorTools::Vault {
 class Collectible : public ih::Component {
     IH_CLASS(Collectible, ih::Component)
 
+public:
     enum class Mode { Instant = 0, Lerp = 1, Bump = 2 };
 
     static constexpr float SCALE_DOWN = 0.35f;  // final scale of a flight, every axis
@@ -44,6 +45,8 @@ class Collectible : public ih::Component {
     static constexpr uint32_t RANDOM_SEED = 270369;
 
     Mode CollectMode = Mode::Instant;
+
+private:
     float _radius = 3;                      // of the sphere trigger volume
     float _trajectoryDuration = 0.8f;       // of the flight to the collecter
     float _animPercentageThreshold = 0.9f;  // the flight ends once the eased progress passes it
@@ -55,6 +58,7 @@ class Collectible : public ih::Component {
     ih::Ref<ih::SceneObject> _visuals;      // child holding the item's look
     ih::Ref<ih::SphereCollider> _collider;  // the trigger volume; found or added
 
+public:
     // The tween moving the item within a stack; disabling the item completes it.
     ih::TweenHandle MovingToStackTween;
 
@@ -114,6 +118,7 @@ private:
 class CurrencyCollectible : public Collectible {
     IH_CLASS(CurrencyCollectible, Collectible)
 
+public:
     PallimorTools::Vault::Currency* Currency = nullptr;
     float Amount = 0;
 
@@ -132,11 +137,14 @@ private:
 class CollectibleRessource final : public ih::Component {
     IH_CLASS(CollectibleRessource, ih::Component)
 
+public:
     static constexpr float INTERACT_DELAY = 1.0f;  // real seconds
 
+private:
     PallimorTools::Vault::Currency* _currencyType = nullptr;
     bool _interact = false;
 
+public:
     void Start() override;
     void OnTriggerEnter(ih::Collider& other) override;
 

@@ -13,6 +13,7 @@ namespace PallimorTools::Vault {
 class Currency final : public ih::SettingsAsset {
     IH_CLASS(Currency, ih::SettingsAsset)
 
+public:
     std::string icon;  // the icon sprite's name, also the name in rich-text <sprite name=…> tags
     ih::Ref<ih::SceneObject>
         displayTemplate;                   // plain display object of jumps and stacks; none: a cube

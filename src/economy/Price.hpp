@@ -57,6 +57,7 @@ const ih::Codec& PriceCodec() {
 class Price : public ih::Reflectable {
     IH_CLASS(Price, ih::Reflectable)
 
+public:
     static constexpr ih::Color AFFORDABLE_COLOR = ih::Color::White();
     static constexpr ih::Color UNAFFORDABLE_COLOR{0.5f, 0.5f, 0.5f, 1.0f};
 
@@ -80,6 +81,7 @@ class Price : public ih::Reflectable {
 class SimplePrice final : public Price {
     IH_CLASS(SimplePrice, Price)
 
+public:
     float amount = 0;
 
     SimplePrice() = default;
@@ -92,6 +94,7 @@ class SimplePrice final : public Price {
 class CurvePrice final : public Price {
     IH_CLASS(CurvePrice, Price)
 
+public:
     ih::AnimationCurve amount;  // read at time = level
 
     float Get(int level) const override;
@@ -101,6 +104,7 @@ class CurvePrice final : public Price {
 class FormulaPrice final : public Price {
     IH_CLASS(FormulaPrice, Price)
 
+public:
     Tierwork::IncrementalStat* amount = nullptr;  // its cost at `level`; none: 0
 
     float Get(int level) const override;
@@ -110,6 +114,7 @@ class FormulaPrice final : public Price {
 // A currency amount authored on converters.
 struct MoneyToExchange {
     IH_RECORD(MoneyToExchange)
+public:
     PallimorTools::Vault::Currency* Currency = nullptr;
     float Value = 0;
 };
@@ -117,6 +122,7 @@ struct MoneyToExchange {
 // One level of a player stat: its price and its value.
 struct DataValue {
     IH_RECORD(DataValue)
+public:
     float PriceValue = 0;
     float StatValue = 0;
 };
@@ -127,6 +133,7 @@ class PriceRender final : public ih::Component {
 
     ih::Ref<ih::Text> _priceText;
 
+public:
     void Init(PallimorTools::Vault::Currency* currency) { _currency = currency; }
     PallimorTools::Vault::Currency* Currency() const { return _currency; }
     // "1.5K<sprite name=Money>": the formatted amount and the icon.

@@ -20,6 +20,7 @@ class VaultStack;
 class StackSettings : public ih::Component {
     IH_ABSTRACT_CLASS(StackSettings, ih::Component)
 
+public:
     void Awake() override {}
     virtual int Max() = 0;
     virtual ih::Vec3 GetCenter() = 0;  // world position
@@ -30,14 +31,17 @@ class StackSettings : public ih::Component {
 class PackedStackSettings final : public StackSettings {
     IH_CLASS(PackedStackSettings, StackSettings)
 
+public:
     enum class StackingModePriority { Surface = 0, Height = 1 };
 
+private:
     ih::Vec3 _offset{0, 0, 0};         // local position of the grid's corner
     ih::Vec3 _itemBoundSize{0, 0, 0};  // size of one cell
     ih::IVec3 _max{5, 10, 5};          // cells along x, y (height) and z
     // Surface: fill a layer, then go up; Height: fill a column, then move on.
     StackingModePriority _stackingPriority = StackingModePriority::Surface;
 
+public:
     int Max() override;  // x × y × z
     ih::Vec3 GetCenter() override;
     // The centre of the slot's cell; slots past Max() continue the same pattern.
@@ -47,11 +51,13 @@ class PackedStackSettings final : public StackSettings {
 class MessyStackSettings final : public StackSettings {
     IH_CLASS(MessyStackSettings, StackSettings)
 
+public:
     enum class StackingZoneType { Square = 0, Circle = 1 };
 
     static constexpr int MAX_ITERATION_DISTANCE = 5;  // candidates drawn per spot at most
     static constexpr uint32_t RANDOM_SEED = 270369;
 
+private:
     StackingZoneType _stackingZone = StackingZoneType::Square;
     ih::Vec3 _offset{0, 0, 0};  // added to every spot
     float _radius = 1;          // circle zone
@@ -61,6 +67,7 @@ class MessyStackSettings final : public StackSettings {
     float _minDistance = 0.25f;
     bool _randomRotation = false;  // turn each spot about the vertical axis
 
+public:
     // Draws the spots (the square heap is the same every run; circles and rotations use
     // the engine's shared generator).
     void Awake() override;

@@ -31,6 +31,7 @@ class CurrencyCollectible;
 class VaultSaveData final : public PallimorTools::Core::Save::SaveData<VaultSaveData> {
     IH_CLASS(VaultSaveData, PallimorTools::Core::Save::SaveData<VaultSaveData>)
 
+public:
     std::vector<std::unique_ptr<Account>> accounts;
 
     void ResetData() override;  // no accounts
@@ -41,6 +42,7 @@ class VaultSaveData final : public PallimorTools::Core::Save::SaveData<VaultSave
 class Vault final : public ih::Component {
     IH_CLASS(Vault, ih::Component)
 
+public:
     static constexpr int EXECUTION_ORDER = -1;
     static constexpr const char* SAVE_NAME = "vault";
     static constexpr double DEFAULT_MIN_SAVE_INTERVAL = 5.0;  // until a vault initialises

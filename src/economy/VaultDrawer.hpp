@@ -40,10 +40,13 @@ namespace PallimorTools::Vault {
 class AccountCurrencyDrawer : public ih::Component {
     IH_CLASS(AccountCurrencyDrawer, ih::Component)
 
+public:
     static constexpr float REFRESH_TIME = 0.5f;  // seconds of the counting refresh
 
     ih::Ref<ih::Text> Txt;
     ih::Ref<ih::Image> Img;
+
+private:
     // The animated refresh.
     Menus::Animations::UiCollectData* _collectData = nullptr;
     ih::Ref<ih::RectTransform> _collectStart;
@@ -51,6 +54,7 @@ class AccountCurrencyDrawer : public ih::Component {
     ih::Ref<ih::RectTransform> _bounceTransform;
     Menus::Animations::AnimationSettings* _bouncerAnimation = nullptr;
 
+public:
     // Icons fly from the screen point of `fromWorldPosition` to the row (for a gain), and
     // the shown number counts linearly to its value + `amount` over REFRESH_TIME. A refresh
     // during a count counts on from the shown number to the earlier target + `amount`.
@@ -70,6 +74,7 @@ private:
 class VaultDrawer : public ih::Component {
     IH_CLASS(VaultDrawer, ih::Component)
 
+public:
     static constexpr float BUMP_SCALE = 1.1f;
     static constexpr float BUMP_DURATION = 0.125f;
 
@@ -115,6 +120,7 @@ private:
 class VaultCanvas : public ih::Component {
     IH_CLASS(VaultCanvas, ih::Component)
 
+public:
     ih::Ref<ih::Camera> cam;  // projects the gain's world position; none: the screen origin
     ih::Vec2 distanceRange{100, 200};  // burst distance, screen units
     ih::Vec2 durationRange{0.3f, 0.6f};

@@ -30,8 +30,10 @@ namespace PallimorTools::Vault {
 class VaultStack : public ih::Component {
     IH_ABSTRACT_CLASS(VaultStack, ih::Component)
 
+public:
     enum class SpawnMode { Move = 0, Jump = 1, Scale = 2 };
 
+protected:
     float _baseItemValue = 1;  // account units one object stands for
     float _size = 0.5f;        // local scale of every object
     SpawnMode _spawnMode = SpawnMode::Move;
@@ -41,6 +43,7 @@ class VaultStack : public ih::Component {
     bool _testWithDummyAccount = false;
     float _testAmount = 500;
 
+public:
     void Start() override;
     void OnDestroy() override;
 
@@ -117,6 +120,7 @@ class VaultVisualStack final : public VaultStack {
 
     std::vector<Currency*> _currencies;  // the currencies shown
 
+public:
     void Start() override;
     void Link(Account* account) override;
     bool IsFiltered(const Currency* currency) override;  // in _currencies
@@ -142,6 +146,7 @@ private:
 class VaultCollectibleStack final : public VaultStack {
     IH_CLASS(VaultCollectibleStack, VaultStack)
 
+public:
     static constexpr float EMPTY_STACK_CLEARANCE = 10;  // spent when the last object goes
 
     struct ItemIndex {
@@ -149,8 +154,10 @@ class VaultCollectibleStack final : public VaultStack {
         ih::Ref<CurrencyCollectible> collectible;
     };
 
+private:
     Currency* _currency = nullptr;  // test aid only
 
+public:
     void Start() override;
     // The objects of the balance appear one frame later; changes are followed from then
     // on (the balance read then includes the changes in between).

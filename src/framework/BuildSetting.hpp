@@ -17,6 +17,7 @@ class BuildSetting
     IH_CLASS(BuildSetting,
              PallimorTools::Core::DesignPatterns::SingletonSettingsAssetOf<BuildSetting>)
 
+public:
     static constexpr const char* RESOURCE_NAME = "BuildHelpersSetting";
     static constexpr const char* SymbolPrefix = "PALLIMORBUILD_";
 
@@ -37,6 +38,7 @@ class BuildSetting
 // The same description as text.
 class BuildSettingJSON {
     IH_RECORD(BuildSettingJSON)
+public:
     std::string Platform = "iOS";
     std::string BuildType = "Development";
     std::string VersionNumber = "0.0.0";
@@ -60,6 +62,7 @@ class ScriptingSymbolManaged
     : public PallimorTools::Core::DesignPatterns::SingletonSettingsAssetOf<ScriptingSymbolManaged> {
     IH_CLASS(ScriptingSymbolManaged,
              PallimorTools::Core::DesignPatterns::SingletonSettingsAssetOf<ScriptingSymbolManaged>)
+public:
     static constexpr const char* RESOURCE_NAME = "ScriptingSymbolManaged";
 };
 

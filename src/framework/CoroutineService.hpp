@@ -7,6 +7,7 @@
 
 class CoroutineService : public PallimorTools::Core::DesignPatterns::Singleton<CoroutineService> {
     IH_CLASS(CoroutineService, PallimorTools::Core::DesignPatterns::Singleton<CoroutineService>)
+public:
     using Super::Start;  // the component hook
 
     static constexpr PallimorTools::Core::DesignPatterns::SingletonAttribute SINGLETON{

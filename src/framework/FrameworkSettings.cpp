@@ -4,10 +4,7 @@
 
 using namespace PallimorFramework;
 
-IH_TYPE(PallimorFramework::SceneSettings) {
-    t.Field("dataScene", &SceneSettings::dataScene);
-    t.Field("_levelSequence", &SceneSettings::_levelSequence);
-}
+// SceneSettings is described in levels/LevelSequence.cpp, where its field types are known.
 IH_TYPE(PallimorFramework::AnalyticsSettings) {
     t.Field("_logEventsSentInEditor", &AnalyticsSettings::_logEventsSentInEditor);
     t.Field("_sendFpsEvents", &AnalyticsSettings::_sendFpsEvents);

@@ -5,8 +5,15 @@
 
 #include "core/Singleton.hpp"
 #include "framework/Modules.hpp"
-#include "levels/ContentData.hpp"
-#include "levels/LevelSequence.hpp"
+
+// The level types live a floor above (they run on the routine host); the scene settings
+// only name them. Their description is in levels/LevelSequence.cpp.
+namespace PallimorTools::LoaderManager {
+class SceneData;
+namespace Sequence {
+class LevelSequence;
+}
+}  // namespace PallimorTools::LoaderManager
 
 namespace PallimorFramework {
 
@@ -18,9 +25,11 @@ public:
     static constexpr const char* VERSION = "3.0.8";
 };
 
+// Described with the level types, in levels/LevelSequence.cpp.
 class SceneSettings : public ih::SettingsAsset {
     IH_CLASS(SceneSettings, ih::SettingsAsset)
 
+public:
     PallimorTools::LoaderManager::SceneData* dataScene = nullptr;  // read by nothing
 
     PallimorTools::LoaderManager::SceneData* DataScene() const { return dataScene; }
@@ -35,6 +44,7 @@ private:
 class AnalyticsSettings : public ih::SettingsAsset {
     IH_CLASS(AnalyticsSettings, ih::SettingsAsset)
 
+public:
     bool LogEventsSentInEditor() const { return _logEventsSentInEditor; }
     bool SendFpsEvents() const { return _sendFpsEvents; }
 
@@ -48,6 +58,7 @@ class FrameworkSettings
     IH_CLASS(FrameworkSettings,
              PallimorTools::Core::DesignPatterns::SingletonSettingsAssetOf<FrameworkSettings>)
 
+public:
     static constexpr const char* RESOURCE_NAME = "PallimorFrameworkSettings";
 
     TargetFramerate targetFramerate = TargetFramerate::Fps60;

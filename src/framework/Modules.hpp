@@ -29,6 +29,7 @@ class Module {
     ih::Ref<ih::SceneObject> _prefab;
     BuildType _buildTypeActivation = BuildType::All;
 
+public:
     ih::SceneObject* Prefab() const { return _prefab.Get(); }
     // Included, and either for every build (exactly All) or for this build's type.
     bool ShouldBeEnabled() const;
@@ -37,8 +38,10 @@ class Module {
 class AppStartConfig : public ih::SettingsAsset {
     IH_CLASS(AppStartConfig, ih::SettingsAsset)
 
+public:
     const std::vector<Module>& Modules() const { return _modules; }
 
+private:
     std::vector<Module> _modules;
 };
 

@@ -10,6 +10,7 @@ IH_ENUM(GameState, MENU, GAME, SUCCESS, FAIL)
 class StateManager : public PallimorTools::Core::DesignPatterns::Singleton<StateManager> {
     IH_CLASS(StateManager, PallimorTools::Core::DesignPatterns::Singleton<StateManager>)
 
+public:
     using OnGameStateEvent = ih::Event<GameState>;
 
     OnGameStateEvent OnGameStateChanged;

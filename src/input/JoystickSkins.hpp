@@ -17,6 +17,7 @@ namespace PallimorTools::VirtualJoysticks {
 class Skin : public ih::Component {
     IH_ABSTRACT_CLASS(Skin, ih::Component)
 
+public:
     ih::Ref<VirtualJoystick> virtualJoystick;
 
     // Stores the joystick, then OnInitialize.
@@ -38,6 +39,7 @@ protected:
 class DisplaySkin : public Skin {
     IH_ABSTRACT_CLASS(DisplaySkin, Skin)
 
+public:
     float stickFactorRadius = 0.5f;  // stick size as a fraction of the diameter
     ih::Ref<ih::SceneObject> mainCanvasGroup;
     ih::Ref<ih::SceneObject> rootRectTransfrom;
@@ -80,6 +82,7 @@ enum class LimitTypes { Center = 0, EdgeOut = 1, EdgeIn = 2 };
 class Default : public DisplaySkin {
     IH_CLASS(Default, DisplaySkin)
 
+public:
     LimitTypes limitType = LimitTypes::Center;
 
     void SetLimitType(LimitTypes type) { limitType = type; }
@@ -94,6 +97,7 @@ private:
 class Stretchy : public DisplaySkin {
     IH_CLASS(Stretchy, DisplaySkin)
 
+public:
     float scaleFactor = 0;
 
     void OnActivate() override;

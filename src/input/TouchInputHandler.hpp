@@ -13,6 +13,7 @@ enum class CursorMode { NAV3D = 0, MENU = 1 };
 class TouchInputHandler : public ih::Component {
     IH_CLASS(TouchInputHandler, ih::Component)
 
+public:
     // BeginFrame order of the touch processing (the platform gathers at ih::Input::SYSTEM_ORDER).
     static constexpr int SYSTEM_ORDER = 0;
 
@@ -46,6 +47,7 @@ private:
 class BaseTouchInput : public ih::Component {
     IH_ABSTRACT_CLASS(BaseTouchInput, ih::Component)
 
+public:
     virtual void OnDown(const FingerTouch& finger) = 0;
     virtual void OnHeld(const FingerTouch& finger) = 0;
     virtual void OnUp(const FingerTouch& finger) = 0;

@@ -225,9 +225,9 @@ void TouchManager::UpdateTouch() {
         }
     } else if (CurrentTouchState == TouchState::DOUBLE) {
         if (settings->useTwoFingerTouch) {
-            PinchDetector::CalculatePinch(touches);
-            if (PinchDetector::pinchDistanceDelta != 0) OnPinch(PinchDetector::pinchDistanceDelta);
-            if (PinchDetector::turnAngleDelta != 0) OnTurn(PinchDetector::turnAngleDelta);
+            _lastPinch = PinchDetector::CalculatePinch(touches);
+            if (_lastPinch.pinchDistanceDelta != 0) OnPinch(_lastPinch.pinchDistanceDelta);
+            if (_lastPinch.turnAngleDelta != 0) OnTurn(_lastPinch.turnAngleDelta);
         }
         if (touches.size() <= 1) CurrentTouchState = TouchState::NONE;
     }
@@ -240,25 +240,27 @@ float PinchDetector::Angle(ih::Vec2 a, ih::Vec2 b) {
     return b.y < a.y ? 360.0f - angle : angle;
 }
 
-void PinchDetector::CalculatePinch(const std::vector<ih::Touch>& touches) {
-    turnAngleDelta = turnAngle = pinchDistanceDelta = pinchDistance = 0;
-    if (touches.size() != 2) return;
+PinchDetector::Result PinchDetector::CalculatePinch(const std::vector<ih::Touch>& touches) {
+    Result r;
+    if (touches.size() != 2) return r;
     const ih::Touch& t0 = touches[0];
     const ih::Touch& t1 = touches[1];
-    if (t0.phase != ih::TouchPhase::Moved && t1.phase != ih::TouchPhase::Moved) return;
+    if (t0.phase != ih::TouchPhase::Moved && t1.phase != ih::TouchPhase::Moved) return r;
     const ih::Vec2 p0 = t0.position, p1 = t1.position;
     const ih::Vec2 q0 = p0 - t0.deltaPosition, q1 = p1 - t1.deltaPosition;
 
-    pinchDistance = glm::distance(p0, p1);
-    pinchDistanceDelta = pinchDistance - glm::distance(q0, q1);
-    if (std::fabs(pinchDistanceDelta) <= minPinchDistance) pinchDistance = pinchDistanceDelta = 0;
+    r.pinchDistance = glm::distance(p0, p1);
+    r.pinchDistanceDelta = r.pinchDistance - glm::distance(q0, q1);
+    if (std::fabs(r.pinchDistanceDelta) <= minPinchDistance)
+        r.pinchDistance = r.pinchDistanceDelta = 0;
 
-    turnAngle = Angle(p0, p1);
-    turnAngleDelta = ih::math::DeltaAngle(Angle(q0, q1), turnAngle);
-    if (std::fabs(turnAngleDelta) > minTurnAngle)
-        turnAngleDelta *= pinchTurnRatio;
+    r.turnAngle = Angle(p0, p1);
+    r.turnAngleDelta = ih::math::DeltaAngle(Angle(q0, q1), r.turnAngle);
+    if (std::fabs(r.turnAngleDelta) > minTurnAngle)
+        r.turnAngleDelta *= pinchTurnRatio;
     else
-        turnAngle = turnAngleDelta = 0;
+        r.turnAngle = r.turnAngleDelta = 0;
+    return r;
 }
 
 }  // namespace PallimorTools::TouchInput

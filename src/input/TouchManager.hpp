@@ -63,6 +63,23 @@ struct SwipeInfo : SwipeRecord {
 enum class TouchState { NONE = 0, SINGLE = 1, DOUBLE = 2 };
 enum class TouchMoveType { None = 0, Up = 1, Down = 2, Right = 3, Left = 4 };
 
+// Two-finger pinch and turn, from the first two platform touches.
+struct PinchDetector {
+    static constexpr float pinchTurnRatio = ih::math::PI / 2.0f;
+    static constexpr float minTurnAngle = 0.1f;
+    static constexpr float minPinchDistance = 0.1f;
+
+    // One frame's measure; all 0 without two fingers of which one moved, a field pair 0
+    // when its change is below its minimum.
+    struct Result {
+        float turnAngleDelta = 0, turnAngle = 0, pinchDistanceDelta = 0, pinchDistance = 0;
+    };
+
+    static Result CalculatePinch(const std::vector<ih::Touch>& touches);
+    // Degrees counter-clockwise from the screen's right direction to (b − a), 0 … 360.
+    static float Angle(ih::Vec2 a, ih::Vec2 b);
+};
+
 class TouchManager {
 public:
     // `settings` is shared: changes through the manager are seen by every user of the asset.
@@ -103,27 +120,15 @@ public:
     void OnTurn(float delta) { OnTurnHeld.Invoke(delta); }
 
     void DetectTouchState();
+    // The pinch measured at the last two-finger frame (all 0 before the first).
+    const PinchDetector::Result& LastPinch() const { return _lastPinch; }
     // One frame of processing over ih::Input::Touches().
     void UpdateTouch();
 
 private:
     ih::ScreenRect _rectArea;
     int _rectScreenWidth = 0, _rectScreenHeight = 0;
-};
-
-// Two-finger pinch and turn, from the first two platform touches.
-struct PinchDetector {
-    static constexpr float pinchTurnRatio = ih::math::PI / 2.0f;
-    static constexpr float minTurnAngle = 0.1f;
-    static constexpr float minPinchDistance = 0.1f;
-
-    // Outputs of the last CalculatePinch; every call resets them first.
-    static inline float turnAngleDelta = 0, turnAngle = 0, pinchDistanceDelta = 0,
-                        pinchDistance = 0;
-
-    static void CalculatePinch(const std::vector<ih::Touch>& touches);
-    // Degrees counter-clockwise from the screen's right direction to (b − a), 0 … 360.
-    static float Angle(ih::Vec2 a, ih::Vec2 b);
+    PinchDetector::Result _lastPinch;
 };
 
 }  // namespace PallimorTools::TouchInput

@@ -10,6 +10,7 @@ namespace PallimorTools::TouchInput {
 class TouchManagerSettings : public ih::SettingsAsset {
     IH_CLASS(TouchManagerSettings, ih::SettingsAsset)
 
+public:
     bool useRectZone = true;                   // touches must start and stay inside touchRectArea
     bool touchZoneInverse = false;             // touchRectArea is a forbidden zone instead
     ih::ScreenRect touchRectArea{0, 0, 1, 1};  // in fractions of the screen size

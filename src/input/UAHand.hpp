@@ -20,6 +20,7 @@ namespace PallimorTools::MobileInputs {
 // One picture of the hand and where it sits relative to the finger (UAHand::Asset).
 struct HandAsset {
     IH_RECORD(HandAsset)
+public:
     std::string sprite;
     ih::Vec2 offset{0.0f};
 };
@@ -27,6 +28,7 @@ struct HandAsset {
 class UAHand : public ih::Component {
     IH_CLASS(UAHand, ih::Component)
 
+public:
     using Asset = HandAsset;
 
     ih::Ref<ih::AnimationController> anim;  // its bool "Down" follows the finger; optional
@@ -69,6 +71,7 @@ private:
 class InputDownOverGraphic : public ih::Component {
     IH_CLASS(InputDownOverGraphic, ih::Component)
 
+public:
     ih::Event<> OnDown;
 
     void OnEnable() override;

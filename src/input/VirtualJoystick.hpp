@@ -36,6 +36,7 @@ class Skin;
 class VirtualJoystick : public ih::Component {
     IH_CLASS(VirtualJoystick, ih::Component)
 
+public:
     static constexpr float fallbackDpi = 160.0f;
     static constexpr float inchToCm = 2.54f;
     // Class-wide density and pixels per centimetre: 160 dpi until an activation reads the screen.

@@ -29,6 +29,7 @@ class PrefabContent;
 class ContentData : public ih::SettingsAsset {
     IH_ABSTRACT_CLASS(ContentData, ih::SettingsAsset)
 
+public:
     using ProgressCallback = std::function<void(float)>;
     using FinishCallback = std::function<void(ContentData*)>;
     using UnloadCallback = std::function<void(const std::string&)>;
@@ -80,6 +81,7 @@ private:
 class Content : public ih::Component {
     IH_CLASS(Content, ih::Component)
 
+public:
     // The loaded copy of the data that created it; none once that copy is unloaded.
     PallimorTools::LoaderManager::ContentData* ContentData = nullptr;
     bool IsActivated = false;
@@ -102,6 +104,7 @@ class PrefabData : public ContentData {
 
     ih::Ref<PrefabContent> _prefabRef;
 
+public:
     // Finishes inside the call; no progress is reported.
     void Load(ProgressCallback onProgressLoadCallback, FinishCallback onFinishLoadCallback,
               bool autoActive) override;
@@ -110,6 +113,7 @@ class PrefabData : public ContentData {
 
 class SceneReference {
     IH_RECORD(SceneReference)
+public:
     int sceneBuildIndex = -1;
     std::string sceneName;
     std::string scenePath;
@@ -119,11 +123,14 @@ class SceneReference {
 class SceneData : public ContentData {
     IH_CLASS(SceneData, ContentData)
 
+public:
     static constexpr float MIN_DELAY_TO_LOAD = 0.3f;
 
+private:
     bool _shouldBeActiveScene = false;
     SceneReference _sceneReference;
 
+public:
     // Progress is reported every frame; with a progress callback the load lasts at least
     // MIN_DELAY_TO_LOAD seconds of game time. The finish callback is never called when the
     // scene holds no active SceneContent.

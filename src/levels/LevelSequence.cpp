@@ -1,5 +1,6 @@
 #include "levels/LevelSequence.hpp"
 
+#include "framework/FrameworkSettings.hpp"
 #include "platform/log/Log.hpp"
 #include "platform/reflect/TypeBuilder.hpp"
 
@@ -26,6 +27,12 @@ IH_TYPE(PallimorTools::LoaderManager::Sequence::LevelSequenceByLoopAndStep) {
     t.Field("_loops", &LevelSequenceByLoopAndStep::_loops);
 }
 IH_TYPE(PallimorTools::LoaderManager::Sequence::ABTestSequences) {}
+
+// The framework's scene settings, declared with its settings a floor below.
+IH_TYPE(PallimorFramework::SceneSettings) {
+    t.Field("dataScene", &PallimorFramework::SceneSettings::dataScene);
+    t.Field("_levelSequence", &PallimorFramework::SceneSettings::_levelSequence);
+}
 
 namespace PallimorTools::LoaderManager::Sequence {
 

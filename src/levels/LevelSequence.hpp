@@ -14,6 +14,7 @@ namespace PallimorTools::LoaderManager::Sequence {
 class LevelSequence : public ih::SettingsAsset {
     IH_ABSTRACT_CLASS(LevelSequence, ih::SettingsAsset)
 
+public:
     // None (and an error) for an index the sequence's content cannot serve.
     virtual ContentData* GetLevel(int index) = 0;
 
@@ -57,6 +58,7 @@ class LevelSequenceByLoop : public LevelSequence {
     std::vector<ContentData*> _levelsData;
     int _resetIndex = 0;
 
+public:
     int NbLevels() const { return int(_levelsData.size()); }
     int MaxIndex() const { return NbLevels() - 1; }
     ContentData* GetLevel(int index) override;
@@ -69,6 +71,8 @@ class LevelSequenceByLoopAndHub : public LevelSequenceByLoop {
     IH_CLASS(LevelSequenceByLoopAndHub, LevelSequenceByLoop)
 
     ContentData* _hubData = nullptr;
+
+public:
     ContentData* GetHub() const { return _hubData; }
 };
 
@@ -76,8 +80,10 @@ class LevelSequenceByLoopAndHub : public LevelSequenceByLoop {
 class LevelSequenceByLoopAndStep : public LevelSequence {
     IH_CLASS(LevelSequenceByLoopAndStep, LevelSequence)
 
+public:
     class Step {
         IH_RECORD(Step)
+    public:
         std::vector<ContentData*> m_levels;
 
         int LevelCount() const { return int(m_levels.size()); }
@@ -89,6 +95,7 @@ class LevelSequenceByLoopAndStep : public LevelSequence {
 
     class Loop {
         IH_RECORD(Loop)
+    public:
         int m_levelMin = 0;
         std::vector<Step> m_steps;
 
@@ -98,10 +105,12 @@ class LevelSequenceByLoopAndStep : public LevelSequence {
         ContentData* GetLevel(int index, int seed) const;
     };
 
+private:
     ContentData* _defaultlevel = nullptr;
     int _seed = 0;
     std::vector<Loop> _loops;
 
+public:
     // The same index always gives the same level (answers are cached).
     ContentData* GetLevel(int index) override;
 

@@ -27,6 +27,7 @@ struct LoadingContentInfos {
 class LoaderManager : public PallimorTools::Core::DesignPatterns::Singleton<LoaderManager> {
     IH_CLASS(LoaderManager, PallimorTools::Core::DesignPatterns::Singleton<LoaderManager>)
 
+public:
     static constexpr PallimorTools::Core::DesignPatterns::SingletonAttribute SINGLETON{
         PallimorTools::Core::DesignPatterns::DontDestroyOnLoadMode::Enable,
         PallimorTools::Core::DesignPatterns::MultipleInstanceMode::Ignore,

@@ -16,6 +16,7 @@ enum class SaveFormat { Json = 0, Binary = 1 };
 class FileConfiguration {
     IH_RECORD(FileConfiguration)
 
+public:
     DirectoryMode directoryMode = DirectoryMode::RelativeToPersistentDataPath;
     std::string directory;
     std::string fileName = "mySave";

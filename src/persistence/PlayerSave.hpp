@@ -7,9 +7,11 @@
 class PlayerSave : public PallimorTools::Core::Save::AuthoredSaveData<PlayerSave> {
     IH_CLASS(PlayerSave, PallimorTools::Core::Save::AuthoredSaveData<PlayerSave>)
 
+public:
     class FTUEData {
         IH_RECORD(FTUEData)
 
+    public:
         bool TutoFinished = false;
         int TutoStep = 0;
         // The new step number, after StepCompleted; not saved.

@@ -10,6 +10,7 @@ class SaveMaster
     : public PallimorTools::Core::DesignPatterns::SingletonSettingsAssetOf<SaveMaster> {
     IH_CLASS(SaveMaster, PallimorTools::Core::DesignPatterns::SingletonSettingsAssetOf<SaveMaster>)
 
+public:
     static constexpr const char* RESOURCE_NAME = "SaveMaster";
 
     // The records of the loaded asset; none when the asset is missing.

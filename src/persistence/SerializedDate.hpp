@@ -9,6 +9,7 @@
 class SerializedDate {
     IH_RECORD(SerializedDate)
 
+public:
     void Set(const ih::DateTime& date) { sDate = date.ToText(); }
     // The stored date; text that does not read as one logs "cant parse <text>" and gives now.
     ih::DateTime Get() const;

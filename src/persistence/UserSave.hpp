@@ -7,6 +7,7 @@
 class GameOptionData {
     IH_RECORD(GameOptionData)
 
+public:
     bool IsSoundMuted = false;
     bool IsMusicMuted = false;
     bool HapticsEnabled = true;
@@ -17,6 +18,7 @@ class GameOptionData {
 class UserSave : public PallimorTools::Core::Save::AuthoredSaveData<UserSave> {
     IH_CLASS(UserSave, PallimorTools::Core::Save::AuthoredSaveData<UserSave>)
 
+public:
     int SessionCount = 0;
     SerializedDate LastTimePlayed;
     GameOptionData GameOptions;

@@ -9,6 +9,7 @@
 class UserTracker : public PallimorTools::Core::DesignPatterns::Singleton<UserTracker> {
     IH_CLASS(UserTracker, PallimorTools::Core::DesignPatterns::Singleton<UserTracker>)
 
+public:
     static constexpr PallimorTools::Core::DesignPatterns::SingletonAttribute SINGLETON{
         PallimorTools::Core::DesignPatterns::DontDestroyOnLoadMode::Enable,
         PallimorTools::Core::DesignPatterns::MultipleInstanceMode::Ignore,

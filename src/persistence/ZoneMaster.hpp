@@ -19,6 +19,7 @@ public:
 
     class ZoneSaveData {
         IH_RECORD(ZoneSaveData)
+    public:
         std::string Id;
         bool IsAvailable = false;
         int Level = 0;
@@ -26,6 +27,7 @@ public:
 
     class AllZoneSaveData : public PallimorTools::Core::Save::SaveData<AllZoneSaveData> {
         IH_CLASS(AllZoneSaveData, PallimorTools::Core::Save::SaveData<AllZoneSaveData>)
+    public:
         std::vector<ZoneSaveData> zoneSaveDatas;
         // An empty list.
         void Init() { zoneSaveDatas.clear(); }

@@ -51,6 +51,7 @@ public:
 // Turns the character and moves it over the ground.
 class MoverBase : public ih::Component {
     IH_ABSTRACT_CLASS(MoverBase, ih::Component)
+public:
     virtual void Move(ih::Vec3 direction) = 0;
 
 protected:
@@ -63,6 +64,7 @@ class CharacterAnimator : public ih::Component {
 
     ih::Ref<ih::AnimationController> _animator;  // found when created
 
+public:
     bool IsAnimatable() const;
     void OverrideAnimatorController(ih::AnimationStateMachine* machine);
     // Writes the parameter only when its value changes.
@@ -78,6 +80,7 @@ namespace States {
 class CharacterStateBase : public ih::Component {
     IH_ABSTRACT_CLASS(CharacterStateBase, ih::Component)
 
+public:
     static constexpr int EXECUTION_ORDER = 1;
 
     // When set, entering the state swaps the character's animation state machine.
@@ -112,6 +115,7 @@ private:
 class CharacterStateManager : public ih::Component {
     IH_CLASS(CharacterStateManager, ih::Component)
 
+public:
     using CharacterStateBase = States::CharacterStateBase;
     static constexpr int EXECUTION_ORDER = 10;
 
@@ -160,11 +164,14 @@ namespace Controllers {
 class CharacterControllerBase : public ih::Component {
     IH_ABSTRACT_CLASS(CharacterControllerBase, ih::Component)
 
+public:
     using CharacterStateBase = States::CharacterStateBase;
     static constexpr int EXECUTION_ORDER = 100;
 
+private:
     ih::Ref<CharacterStateManager> _characterStateManager;  // found among the children
 
+public:
     CharacterStateManager* StateManager() const { return _characterStateManager.Get(); }
     void SetState(const ih::TypeInfo& type);
     template <class T>

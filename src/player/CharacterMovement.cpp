@@ -38,6 +38,7 @@ IH_TYPE(PallimorTools::CharacterController::Scripts::Runtime::Controllers::Simpl
     t.Field("_aiMover", &C::_aiMover);
     t.Field("_lastTarget", &C::_lastTarget);
     t.Field("_currentTarget", &C::_currentTarget);
+    t.ContentField("_onTargetReached", &C::_onTargetReached);
 }
 
 namespace PallimorTools::CharacterController::Scripts::Runtime {
@@ -214,9 +215,7 @@ void SimpleAiCharacterController::Awake() {
 void SimpleAiCharacterController::Start() {
     AIMover* mover = _aiMover.Get();
     if (!mover) return;
-    _reached = mover->TargetReachedEvent.Subscribe([this] {
-        if (_onTargetReached) _onTargetReached();
-    });
+    _reached = mover->TargetReachedEvent.Subscribe([this] { _onTargetReached.Invoke(); });
 }
 
 void SimpleAiCharacterController::UpdateTarget(const ih::SceneObject& target) {

@@ -12,6 +12,7 @@
 #include "input/VirtualJoystick.hpp"
 #include "platform/nav/NavMesh.hpp"
 #include "platform/physics/CharacterBody.hpp"
+#include "platform/reflect/AuthoredEvent.hpp"
 #include "player/CharacterController.hpp"
 
 #include <functional>
@@ -33,6 +34,7 @@ class SimpleMover : public MoverBase {
     ih::Ref<Controllers::SimpleCharacterController> _characterController;  // speed, turn speed
     ih::Ref<ih::CharacterBody> _characterBody;  // both found on the object when not authored
 
+public:
     // Turns toward `direction` (never on its own) and walks forward at the speed, scaled by
     // the direction's length when the joystick's sensibility is used.
     void Move(ih::Vec3 direction) override;
@@ -53,6 +55,7 @@ class AIMover : public MoverBase {
     IH_CLASS(AIMover, MoverBase)
 
     ih::Ref<ih::NavAgent> _navMeshAgent;  // found on the object when not authored
+public:
     // Once per Move, when the agent arrives or its path is invalid.
     ih::Event<> TargetReachedEvent;
 
@@ -81,10 +84,13 @@ class MotionlessState : public CharacterStateBase {
 class SimpleMovementState : public CharacterStateBase, public IUpdatable, public IPlayerMovement {
     IH_CLASS(SimpleMovementState, CharacterStateBase)
 
+public:
     static const int Run;  // the name hash of "Run"
 
+private:
     ih::Ref<SimpleMover> _mover;  // found on the character when not authored
 
+public:
     void UpdateInput(ih::Vec2 input) override { _input = input; }
     // Run on or off, and the stick as a direction on the ground relative to the camera.
     void UpdateState(float dt) override;
@@ -104,10 +110,13 @@ private:
 class SimpleAiMovementState : public CharacterStateBase, public IUpdatable, public IAiMovement {
     IH_CLASS(SimpleAiMovementState, CharacterStateBase)
 
+public:
     static const int Run;
 
+private:
     ih::Ref<AIMover> _aiMover;  // found on the character when not authored
 
+public:
     void UpdateTarget(ih::Vec3 target) override;
     void UpdateState(float dt) override;
 
@@ -126,6 +135,9 @@ class SimpleCharacterController : public CharacterControllerBase {
     float _speed = 5;                      // units per second
     float _turnSpeed = 12;                 // radians per second
 
+public:
+    // The joystick that steers it (none: the character is steered otherwise).
+    PallimorTools::VirtualJoysticks::VirtualJoystick* Joystick() const { return _joystick.Get(); }
     bool UseJoystickSensibility() const { return _useJoystickSensibility; }
     void SetUseJoystickSensibility(bool use) { _useJoystickSensibility = use; }
     float Speed() const { return _speed; }
@@ -142,9 +154,14 @@ class SimpleAiCharacterController : public CharacterControllerBase {
     ih::Vec3 _lastTarget{0.0f};
     ih::Vec3 _currentTarget{0.0f};
 
-    // Called at every arrival.
-    std::function<void()>& OnTargetReached() { return _onTargetReached; }
-    void SetOnTargetReached(std::function<void()> f) { _onTargetReached = std::move(f); }
+public:
+    // Raised at every arrival: its authored calls, then the code callback.
+    ih::AuthoredEvent<>& OnTargetReached() { return _onTargetReached; }
+    // Replaces the code callback (the authored calls stay).
+    void SetOnTargetReached(std::function<void()> f) {
+        _onTargetReached.Clear();
+        _onTargetReached.Add(std::move(f));
+    }
     // The object's current position becomes the target.
     void UpdateTarget(const ih::SceneObject& target);
     void UpdateTarget(const ih::Vec3& target) { _currentTarget = target; }
@@ -154,7 +171,7 @@ class SimpleAiCharacterController : public CharacterControllerBase {
     void Update() override;
 
 private:
-    std::function<void()> _onTargetReached;
+    ih::AuthoredEvent<> _onTargetReached;
     ih::Subscription _reached;
 };
 

@@ -28,6 +28,7 @@ enum class ProgressionType : int32_t { Formula = 0, Ease = 1, Curve = 2 };
 
 struct LevelValue {
     IH_RECORD(LevelValue)
+public:
     int32_t level = 0;
     double value = 0;
 };
@@ -35,6 +36,7 @@ struct LevelValue {
 class IncrementalStat : public ih::SettingsAsset {
     IH_CLASS(IncrementalStat, ih::SettingsAsset)
 
+public:
     // The default curve's keys: (0, 0) and (1, 1), flat tangents.
     static const std::vector<ih::Keyframe>& keyframes();
 

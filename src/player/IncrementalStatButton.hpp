@@ -19,6 +19,7 @@ namespace PallimorTools::Tierwork {
 class IncrementalStatButton : public ih::Component {
     IH_CLASS(IncrementalStatButton, ih::Component)
 
+public:
     IncrementalStat* stat = nullptr;
     ih::Ref<ih::Text> levelIndexText;
     ih::Ref<ih::Text> costText;
@@ -53,6 +54,7 @@ private:
 class ButtonTintChildren : public ih::Component {
     IH_CLASS(ButtonTintChildren, ih::Component)
 
+public:
     bool alphaOnly = true;
     std::vector<ih::Ref<ih::Graphic>> ignored;
     ih::Ref<ih::Button> button;  // none: the button on the same object

@@ -33,6 +33,8 @@ public:
 
 struct ToolsData {
     IH_RECORD(ToolsData)
+
+public:  // a plain record: the player reads its authored fields
     Tools _type = Tools::FORK;
     ih::Ref<ih::SceneObject> _toolsPrefab;  // the tool in the character's hand
     std::string _harvestingAnim;            // the clip's state name; not used by the logic
@@ -42,10 +44,13 @@ struct ToolsData {
 class OrientationController : public ih::Component {
     IH_CLASS(OrientationController, ih::Component)
 
+public:
     static constexpr float ROTATION_DURATION = 0.15f;
 
+private:
     ih::Ref<ih::Transform> _rotator;  // the model
 
+public:
     void SetOrientation(const ih::Quat& rotation);
     // Back to no local rotation when the model is turned by more than a degree.
     void DisableRotation();
@@ -60,6 +65,7 @@ class Player : public ih::Component,
                public PallimorTools::UnlockZone::IMover {
     IH_CLASS(Player, ih::Component)
 
+public:
     using Currency = PallimorTools::Vault::Currency;
     using SimpleMover = PallimorTools::CharacterController::Scripts::Runtime::SimpleMover;
     using SimpleMovementState =
@@ -73,6 +79,8 @@ class Player : public ih::Component,
     static constexpr const char* MONEY_ICON = "Money";
 
     std::string ID = "Player";
+
+private:
     ih::Ref<PallimorTools::Vault::VaultDrawer> _draw;
     ih::Ref<ih::AnimationController> _anim;
     std::vector<ToolsData> _toolsData;
@@ -83,6 +91,7 @@ class Player : public ih::Component,
     ih::Ref<PallimorTools::Vault::VaultVisualStack> _visualStack;
     ih::Ref<ih::Transform> _playerBubble;
     std::vector<Currency*> _bagCurrency;  // authored; nothing fills the bag yet
+public:
     float CurrentBubbleTimer = 0;
     int CurrentDamage = 0;
 
@@ -191,12 +200,15 @@ private:
 class HarvestAnimationEvent : public ih::Component {
     IH_CLASS(HarvestAnimationEvent, ih::Component)
     ih::Ref<Player> _player;
+
+public:
     void Strike();
 };
 
 // On the model: the fork strike's particle effects.
 class PlayerFeedbacks : public ih::Component {
     IH_CLASS(PlayerFeedbacks, ih::Component)
+public:
     std::vector<ih::Ref<ih::ParticleSystem>> forkHit;
     void ForkHit();
 };
@@ -206,6 +218,8 @@ class Follow : public ih::Component {
     IH_CLASS(Follow, ih::Component)
     ih::Ref<ih::Transform> _target;
     ih::Vec3 _offset{0};
+
+public:
     void Update() override;
 };
 
@@ -214,6 +228,7 @@ class Follow : public ih::Component {
 class RandomAnimationStart : public ih::Component {
     IH_CLASS(RandomAnimationStart, ih::Component)
     ih::Ref<ih::AnimationController> _animator;  // the one on the object when not authored
+public:
     void Start() override;
 };
 

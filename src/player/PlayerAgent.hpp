@@ -16,6 +16,7 @@ class PlayerAgent : public ih::Component,
                     public PallimorTools::UnlockZone::IMover {
     IH_CLASS(PlayerAgent, ih::Component)
 
+public:
     static constexpr const char* ID = "PlayerAccount";
     // Above the character, where items fly when there is no stack.
     static constexpr float COLLECT_HEIGHT = 1.5f;
@@ -23,9 +24,12 @@ class PlayerAgent : public ih::Component,
     // Its movement state; none: the agent's own mover tells whether it walks.
     ih::Ref<PallimorTools::CharacterController::Scripts::Runtime::States::SimpleMovementState>
         _simpleState;
+
+private:
     // The account display above its head; linked to the account at start, when set.
     ih::Ref<PallimorTools::Vault::VaultDrawer> _draw;
 
+public:
     // ICollecter
     bool Active() override { return true; }
     bool IsBagFull() override { return false; }
@@ -57,6 +61,7 @@ private:
 class AgentPatrol : public ih::Component {
     IH_CLASS(AgentPatrol, ih::Component)
 
+public:
     ih::Ref<PallimorTools::CharacterController::Scripts::Runtime::Controllers::
                 SimpleAiCharacterController>
         controller;  // found on the object when not authored

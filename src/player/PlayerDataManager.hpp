@@ -35,6 +35,7 @@ inline constexpr int UPGRADE_TYPE_COUNT = 9;
 class PlayerData final : public ih::SettingsAsset {
     IH_CLASS(PlayerData, ih::SettingsAsset)
 
+public:
     using DataValue = PallimorTools::Vault::DataValue;
     std::vector<DataValue> PlayerSpeedData;
     std::vector<DataValue> PlayerBubbleSizeData;
@@ -55,6 +56,7 @@ class PlayerData final : public ih::SettingsAsset {
 class PlayerDataManager : public PallimorTools::Core::DesignPatterns::Singleton<PlayerDataManager> {
     IH_CLASS(PlayerDataManager, Singleton<PlayerDataManager>)
 
+public:
     // It lives with the level it serves; never made on demand (it needs its tables).
     static constexpr PallimorTools::Core::DesignPatterns::SingletonAttribute SINGLETON{
         PallimorTools::Core::DesignPatterns::DontDestroyOnLoadMode::Disable,
@@ -62,8 +64,11 @@ class PlayerDataManager : public PallimorTools::Core::DesignPatterns::Singleton<
         PallimorTools::Core::DesignPatterns::AutoCreateMode::Disable,
         PallimorTools::Core::DesignPatterns::DestroyMode::Component};
 
+private:
     PlayerData* _playerData = nullptr;
     ih::Ref<Player> _player;
+
+public:
     ih::Event<UpgradeType> OnUpgradePlayer;
 
     // The queries read the saved level L of the type and its table T; every one answers 0
@@ -96,10 +101,12 @@ private:
 class UpgradePanel : public ih::Component {
     IH_CLASS(UpgradePanel, ih::Component)
 
+public:
     static constexpr const char* MAX_PRICE_TEXT = "MAX";
     static constexpr const char* MAX_LEVEL_TEXT = "Level Max";
     static constexpr const char* MAX_DESCRIPTION_TEXT = "Value maximum";
 
+private:
     UpgradeType _type = UpgradeType::SPEED;
     PallimorTools::Vault::Currency* _spendCurrency = nullptr;
     ih::Ref<ih::Text> _upgradePrice;
@@ -108,6 +115,7 @@ class UpgradePanel : public ih::Component {
     ih::Ref<ih::Button> _upgradeButton;
     ih::Ref<Player> _player;  // set when the canvas opens
 
+public:
     // Raised after a purchase (the canvas refreshes every row from it).
     ih::Event<> OnUpgrade;
 

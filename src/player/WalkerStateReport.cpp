@@ -44,7 +44,7 @@ ih::Json WalkerReport() {
     if (Player* player = ih::FindObjectOfType<Player>(false)) return PlayerReport(*player);
     SimpleCharacterController* walker = nullptr;
     for (SimpleCharacterController* c : ih::FindObjectsOfType<SimpleCharacterController>(false))
-        if (c->_joystick) {
+        if (c->Joystick()) {
             walker = c;
             break;
         }

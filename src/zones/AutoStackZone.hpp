@@ -14,13 +14,17 @@
 class AutoStackZone : public ih::Component {
     IH_CLASS(AutoStackZone, ih::Component)
 
+public:
     float MAX_VALUE = 10000;
+
+private:
     std::string _accountId = "zone_Sample_";
     ih::Ref<PallimorTools::Vault::VaultCollectibleStack> _collectibleStack;
     ih::Ref<ih::Transform> _generatorLocation;
     std::vector<PallimorTools::Vault::SimplePrice> _reward;
     float _delay = 1;  // seconds of game time
 
+public:
     PallimorTools::Vault::Account* Account() const { return _account; }
     bool IsRunning() const { return _loopRoutine.IsRunning(); }
     void Stop();

@@ -24,6 +24,7 @@ namespace PallimorTools::UnlockZone {
 class CollecterZone : public InteractiveTriggerZone {
     IH_CLASS(CollecterZone, InteractiveTriggerZone)
 
+public:
     ih::Event<bool> AvailableEvent;
     ih::Event<bool> VisibleEvent;
 
@@ -39,6 +40,7 @@ protected:
 class CurrencyUnlockZone : public CollecterZone, public IUnlockZone {
     IH_CLASS(CurrencyUnlockZone, CollecterZone)
 
+public:
     static constexpr float DELAY_DURATION_OVERRIDE = 0.15f;  // every unlock zone's trigger delay
 
     ih::Event<> SaveLoaded;
@@ -83,6 +85,7 @@ class CurrencyUnlockZone : public CollecterZone, public IUnlockZone {
     // One payment tick; false when nothing was paid or the level was completed.
     virtual bool CollectResources(Vault::ICollecter* collecter);
 
+private:
     // Authored.
     bool _isAvailable = true;
     bool _isVisible = true;
@@ -122,6 +125,7 @@ class BaseUnlockSample : public CurrencyUnlockZone {
     std::string _Id;
     ih::Ref<ih::SceneObject> _objToUnlock;
 
+public:
     std::string Id() const override { return _Id; }
     void SetId(std::string id) override { _Id = std::move(id); }
     bool IsUnlock() const { return _isUnlock; }

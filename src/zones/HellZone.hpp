@@ -12,11 +12,14 @@ class Player;
 class DualElement : public ih::Component {
     IH_CLASS(DualElement, ih::Component)
 
+public:
     static constexpr float SWAP_DURATION = 0.5f;
 
+private:
     ih::Ref<ih::SceneObject> _heavenElement;
     ih::Ref<ih::SceneObject> _hellElement;
     ih::Ref<ih::ParticleSystem> _transformationFx;  // optional
+public:
     bool playAnim = true;
 
     bool IsHell() const { return _isHell; }
@@ -33,6 +36,7 @@ private:
 class HellZone : public ih::Component {
     IH_CLASS(HellZone, ih::Component)
 
+public:
     // The physics layer of dual elements.
     static constexpr int DUAL_ELEMENT_LAYER = 12;
 

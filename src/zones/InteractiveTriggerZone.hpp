@@ -35,6 +35,7 @@ struct InteracterData {
 class InteractiveTriggerZone : public ih::Component {
     IH_ABSTRACT_CLASS(InteractiveTriggerZone, ih::Component)
 
+public:
     bool IsActive = false;  // set on creation; while false, bodies entering or leaving are ignored
 
     ih::Event<IInteracter&> InteracterEntered;

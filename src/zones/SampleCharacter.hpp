@@ -36,6 +36,7 @@ class SampleCharacter : public ih::Component,
     ih::Ref<Vault::VaultDrawer> _vaultDrawer;  // linked to the account at start, when set
     ih::Ref<Vault::VaultStack> _vaultStack;    // the goods it carries, linked likewise
 
+public:
     // Tests and tools steer it directly.
     bool moving = false;  // reports moving even when standing still
     void Walk(const ih::Vec3& velocity, float seconds);

@@ -62,6 +62,7 @@ public:
 class UnlockConditionsData : public ih::SettingsAsset {
     IH_ABSTRACT_CLASS(UnlockConditionsData, ih::SettingsAsset)
 
+public:
     virtual EReturnCondition CheckCurrentCondition(const UnlockConditionArgs& args) = 0;
     virtual EReturnCondition TryExecute(const UnlockConditionArgs& args) = 0;
 };
@@ -69,12 +70,14 @@ class UnlockConditionsData : public ih::SettingsAsset {
 // The simple prices of one level.
 struct LevelPriceConditions {
     IH_RECORD(LevelPriceConditions)
+public:
     std::vector<Vault::SimplePrice> Prices;
 };
 
 class UnlockConditionsByPriceData final : public UnlockConditionsData {
     IH_CLASS(UnlockConditionsByPriceData, UnlockConditionsData)
 
+public:
     ConditionsFlowType ConditionsFlow() const { return _conditionsFlow; }
     bool _useByFormula() const { return _conditionsFlow == ConditionsFlowType::ByFormula; }
     // Replace the prices and the flow.
@@ -100,6 +103,7 @@ class UnlockConditionsByPriceData final : public UnlockConditionsData {
     // level, True otherwise.
     EReturnCondition TryExecute(const UnlockConditionArgs& args) override;
 
+private:
     ConditionsFlowType _conditionsFlow = ConditionsFlowType::ByLevels;
     std::vector<LevelPriceConditions> _conditionsBySimplePrices;
     std::vector<Vault::FormulaPrice> _conditionsByFormulaPrices;

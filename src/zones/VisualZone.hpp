@@ -33,6 +33,7 @@ class VisualZone : public ih::Component {
     // so a hidden zone draws nothing at all.
     std::vector<ih::Ref<ih::SceneObject>> _visibleLook;
 
+public:
     // Rebuilds the labels for the zone's current level.
     void Refresh();
     // Canvas and label parent by visibility and availability; label texts again.

@@ -20,6 +20,7 @@ using Mode = PallimorTools::Menus::MenuManager::EMenuInstanceMode;
 // Records its hooks and events as "ShowStart", "event:ShowStart", ...
 class ProbeMenu : public Menu {
     IH_CLASS(ProbeMenu, Menu)
+public:
     std::vector<std::string> calls;
 
     void Awake() override;

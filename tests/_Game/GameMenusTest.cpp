@@ -7,12 +7,12 @@
 #include "_Game/Menus/OneButtonMenus.hpp"
 #include "_Game/Menus/TestMenu.hpp"
 #include "camera/CameraManager.hpp"
-#include "framework/FrameworkSequence.hpp"
-#include "framework/StartupTestSupport.hpp"
 #include "levels/LoaderManager.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/ui/UiTestSupport.hpp"
+#include "startup/FrameworkSequence.hpp"
+#include "startup/StartupTestSupport.hpp"
 
 namespace ih::test {
 namespace {
@@ -151,6 +151,26 @@ TEST_F(GameMenusTest, StartAndVictoryMakeTheirButtonInteractableDefeatLeavesIt) 
         c.end();
         EXPECT_FALSE(c.button->onClick.HasSubscribers());
     }
+}
+
+TEST_F(GameMenusTest, TheTestMenuOnlyAsksForTheReload) {
+    MakeManager();
+    Menus::TestMenu& test = *Menus::TestMenu::Instance();
+    ShowFully(test);
+    test.OnReload();  // nobody listens: a warning, and the menu still goes
+    EXPECT_TRUE(
+        log.Contains(LogLevel::Warning, "[TestMenu] Reload asked for, but no start-up listens"));
+    EXPECT_TRUE(test.IsHiddenOrAlmost());
+    EXPECT_EQ(PallimorFramework::FrameworkSequence::LastSequence(), nullptr) << "no chain built";
+
+    int asked = 0;
+    Subscription listener = Menus::TestMenu::ReloadRequested().Subscribe([&] { ++asked; });
+    ShowFully(test);
+    log.Clear();
+    Press(*test._reloadButton->GetComponent<ih::Button>());
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(log.ContainsSubstring(LogLevel::Warning, "Reload asked for"));
+    EXPECT_EQ(PallimorFramework::FrameworkSequence::LastSequence(), nullptr);
 }
 
 // --- the test menu's reload, on the game's start-up -------------------------------------

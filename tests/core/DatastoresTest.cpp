@@ -13,11 +13,13 @@ using namespace PallimorTools::Core::DesignPatterns::Datastores;
 
 struct WeaponSave : ElementSaveable::ElementSave {
     IH_RECORD(WeaponSave)
+public:
     int level = 1;
 };
 
 class Weapon : public ElementSaveableOf<WeaponSave> {
     IH_CLASS(Weapon, ElementSaveable)
+public:
     int level = 1;
     bool receivedNone = false;
     int fromSaveCalls = 0;

@@ -12,6 +12,7 @@ using PallimorTools::Core::DesignPatterns::ObjectPooler;
 
 class Coin : public Component {
     IH_CLASS(Coin, Component)
+public:
     int value = 1;
     int enables = 0;
     int disables = 0;

@@ -14,6 +14,7 @@ struct OnScore : EventBus::EventBusActionOf<int> {};
 struct OnBound : EventBus::EventBusAction {};
 
 TEST(EventBus, OneObjectPerClassShared) {
+    Engine engine(EngineConfig{1});  // the bus is the engine's
     test::LogCapture log;
     int calls = 0;
     ListenerId id = EventBus::Get<OnFinish>().AddListener([&] { ++calls; });
@@ -34,6 +35,7 @@ TEST(EventBus, OneObjectPerClassShared) {
 }
 
 TEST(EventBus, BindingTwiceLogsAndReturnsTheExistingObject) {
+    Engine engine(EngineConfig{1});  // the bus is the engine's
     test::LogCapture log;
     OnBound& first = EventBus::Hub().Get<OnBound>();
     OnBound& again = EventBus::Hub().Bind<OnBound>();

@@ -9,6 +9,7 @@ using PallimorTools::Core::DesignPatterns::Prototype;
 
 class Row : public Prototype<Row> {
     IH_CLASS(Row, Prototype<Row>)
+public:
     int label = 0;
     int clones = 0, unclones = 0;
     void OnClone() override { ++clones; }

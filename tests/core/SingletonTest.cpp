@@ -11,6 +11,7 @@ using namespace PallimorTools::Core::DesignPatterns;
 // Policies of the start-up services, on stand-ins.
 class LoaderLike : public Singleton<LoaderLike> {
     IH_CLASS(LoaderLike, Singleton<LoaderLike>)
+public:
     static constexpr SingletonAttribute SINGLETON{
         DontDestroyOnLoadMode::Enable, MultipleInstanceMode::Ignore, AutoCreateMode::Disable,
         DestroyMode::SceneObject};
@@ -18,6 +19,7 @@ class LoaderLike : public Singleton<LoaderLike> {
 
 class ManagerLike : public Singleton<ManagerLike> {
     IH_CLASS(ManagerLike, Singleton<ManagerLike>)
+public:
     static constexpr SingletonAttribute SINGLETON{
         DontDestroyOnLoadMode::Enable, MultipleInstanceMode::Replace, AutoCreateMode::Disable,
         DestroyMode::SceneObject};

@@ -165,7 +165,13 @@ INSTANTIATE_TEST_SUITE_P(
                "unknown key \"tapp\""},
         BadRun{{"--content", IH_SOURCE_DIR "/tests/fixtures/badcontent"},
                "0_Broken.json: at objects[0].components[1].type: unknown component class"},
-        BadRun{{"--content", IH_SOURCE_DIR "/tests/fixtures/badcontent/scenes"}, "no scene"}));
+        BadRun{{"--content", IH_SOURCE_DIR "/tests/fixtures/badcontent/scenes"}, "no scene"},
+        BadRun{{"--content", IH_SOURCE_DIR "/tests/fixtures/typo"},
+               "0_Start.json: at objects[0].children[1].components[1]: unknown key \"colour\" (did "
+               "you mean \"color\"?)"},
+        BadRun{{"--content", IH_SOURCE_DIR "/tests/fixtures/badevent"},
+               "0_Start.json: at objects[1].children[0].components[2].onClick[0].method: no "
+               "method \"Hide\" on object \"Panel\" (it has: SetActive)"}));
 
 TEST(Program, WindowOpensAndClosesUnderXvfb) {
     if (!CommandExists("xvfb-run"))

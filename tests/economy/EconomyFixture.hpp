@@ -22,6 +22,7 @@ using PallimorTools::Vault::ICollecter;
 class TestCollecter final : public Component, public ICollecter {
     IH_CLASS(TestCollecter, Component)
 
+public:
     bool active = true;
     bool bagFull = false;
     Vec3 collectOffset{0, 0, 0};  // Position(none) = object position + this

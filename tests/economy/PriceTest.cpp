@@ -25,6 +25,7 @@ using PallimorTools::Vault::SimplePrice;
 // Prices as content writes them inside a settings asset.
 class PriceTable final : public SettingsAsset {
     IH_CLASS(PriceTable, SettingsAsset)
+public:
     std::vector<SimplePrice> simple;
     CurvePrice curve;
     std::vector<FormulaPrice> formula;

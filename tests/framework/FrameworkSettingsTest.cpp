@@ -2,6 +2,7 @@
 #include "framework/BuildSetting.hpp"
 #include "framework/FrameworkSettings.hpp"
 #include "levels/ContentData.hpp"
+#include "levels/LevelSequence.hpp"
 #include "persistence/SaveMaster.hpp"
 #include "platform/reflect/JsonIO.hpp"
 #include "support/EngineFixture.hpp"

@@ -20,19 +20,18 @@ protected:
 
     void SetUp() override {
         EngineTest::SetUp();
-        App::SetScreen(1080, 1920, 420.0f);
+        ApplyScreen();
         RegisterSettings();
     }
-    // A fresh engine with fresh settings (for a table of cases in one test).
+    // A fresh engine with fresh settings (for a table of cases in one test); the screen is
+    // the engine's, so it is set again.
     void Restart() {
         engine.reset();
         engine = std::make_unique<Engine>(EngineConfig{1});
+        ApplyScreen();
         RegisterSettings();
     }
-    void TearDown() override {
-        EngineTest::TearDown();
-        App::SetScreen(1080, 1920, 420.0f);
-    }
+    virtual void ApplyScreen() { App::SetScreen(1080, 1920, 420.0f); }
 
     // The handler, active, with `settings`; the manager is made from them on first use.
     TouchInputHandler& CreateHandler(const char* name = "Input") {

@@ -396,7 +396,7 @@ TEST_F(TouchManagerTest, PinchAndTurnWithTwoFingers) {
     Move(1, {700, 500});  // apart by 100 px, no turn
     ASSERT_EQ(pinches.size(), 1u);
     EXPECT_NEAR(pinches[0], 100, 1e-3);
-    EXPECT_NEAR(PinchDetector::pinchDistance, 300, 1e-3);
+    EXPECT_NEAR(Manager().LastPinch().pinchDistance, 300, 1e-3);
     EXPECT_TRUE(turns.empty());
 
     const float a = 10 * math::DEG2RAD;  // 10° counter-clockwise about finger 0, same distance
@@ -404,12 +404,12 @@ TEST_F(TouchManagerTest, PinchAndTurnWithTwoFingers) {
     EXPECT_EQ(pinches.size(), 1u);
     ASSERT_EQ(turns.size(), 1u);
     EXPECT_NEAR(turns[0], 10 * PinchDetector::pinchTurnRatio, 1e-2);
-    EXPECT_NEAR(PinchDetector::turnAngle, 10, 1e-2);
+    EXPECT_NEAR(Manager().LastPinch().turnAngle, 10, 1e-2);
 
     Move(1, Vec2(400, 500) + 300.05f * Vec2(std::cos(a), std::sin(a)));  // below both minimums
     EXPECT_EQ(pinches.size(), 1u);
     EXPECT_EQ(turns.size(), 1u);
-    EXPECT_EQ(PinchDetector::pinchDistance, 0);
+    EXPECT_EQ(Manager().LastPinch().pinchDistance, 0);
 
     Up(1);
     Step();  // one finger left: back to NONE
@@ -547,6 +547,7 @@ TEST_F(TouchManagerTest, CursorModeLocksOnlyWhenEnabled) {
 
 class TouchProbe : public BaseTouchInput {
     IH_CLASS(TouchProbe, BaseTouchInput)
+public:
     std::vector<std::string> seen;
     void OnDown(const FingerTouch&) override { seen.push_back("down"); }
     void OnHeld(const FingerTouch&) override { seen.push_back("held"); }

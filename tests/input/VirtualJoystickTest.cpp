@@ -15,10 +15,7 @@ protected:
     static constexpr float R320 = 320.0f / 2.54f;
     const Vec2 centre{540, 320};  // the joystick's authored place
 
-    void SetUp() override {
-        TouchFixture::SetUp();
-        App::SetScreen(1080, 1920, 320.0f);
-    }
+    void ApplyScreen() override { App::SetScreen(1080, 1920, 320.0f); }
 
     // A joystick at `centre`, activated on the first frame.
     VirtualJoystick& CreateJoystick(JoystickTypes type, bool withSkin = false) {

@@ -7,6 +7,7 @@ namespace ih::test {
 
 class LevelProbe : public Component {
     IH_CLASS(LevelProbe, Component)
+public:
     static inline int awoken = 0;
     static inline int started = 0;
     static void Reset() { awoken = started = 0; }

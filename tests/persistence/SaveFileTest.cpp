@@ -18,6 +18,7 @@ using Mode = SerializationManager::ExistingFileResolveMode;
 // A record that notes its hooks.
 class ProbeSave : public SaveData<ProbeSave> {
     IH_CLASS(ProbeSave, SaveData<ProbeSave>)
+public:
     int count = 0;
     std::string name = "x";
     std::vector<int> list;

@@ -10,12 +10,14 @@ namespace {
 
 class ProbeSettings : public SettingsAsset {
     IH_CLASS(ProbeSettings, SettingsAsset)
+public:
     float speed = 1;
     std::vector<std::string> names;
 };
 
 class ContentProbe : public Component {
     IH_CLASS(ContentProbe, Component)
+public:
     int amount = 0;
     Ref<ContentProbe> other;
     Ref<SceneObject> self;

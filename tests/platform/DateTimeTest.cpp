@@ -1,5 +1,7 @@
 #include "platform/time/DateTime.hpp"
 
+#include "platform/scene/Engine.hpp"
+
 #include <gtest/gtest.h>
 
 namespace ih::test {
@@ -51,6 +53,7 @@ TEST(DateTimeTest, ArithmeticAndOrder) {
 }
 
 TEST(DateTimeTest, NowIsTheLocalClockUnlessFixed) {
+    Engine engine(EngineConfig{1});  // a fixed clock is the engine's
     const DateTime before = DateTime::Now();
     EXPECT_GE(before.Year(), 2024);
     const DateTime fixed = *DateTime::FromFields(2030, 6, 1, 8, 30, 0);

@@ -1,6 +1,7 @@
 #include "platform/app/AppInfo.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/app/Display.hpp"
+#include "platform/scene/Engine.hpp"
 #include "platform/sdk/AnalyticsSdk.hpp"
 #include "platform/sdk/JsonLines.hpp"
 #include "platform/sdk/PallimorSDK.hpp"
@@ -16,6 +17,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 TEST(DisplayTest, SettingsAreRecordedHeadless) {
+    Engine engine(EngineConfig{1});  // the settings are the engine's
     App::SetTargetFrameRate(30);
     EXPECT_EQ(App::TargetFrameRate(), 30);
     App::SetTargetFrameRate(0);
@@ -25,7 +27,9 @@ TEST(DisplayTest, SettingsAreRecordedHeadless) {
     App::SetScreenSleepTimeout(App::SLEEP_SYSTEM_SETTING);
     EXPECT_EQ(App::ScreenSleepTimeout(), -2);
     App::SetTargetFrameRate(App::FRAME_RATE_PLATFORM_DEFAULT);
-    App::detail::PaceWindowFrame();  // no window: nothing to apply, no wait
+    App::detail::WindowPace pace;
+    App::detail::PaceWindowFrame(pace);  // no window: nothing to apply, no wait
+    EXPECT_EQ(pace.appliedSleepTimeout, 0);
     EXPECT_EQ(App::NativeDisplayWidth(), App::ScreenWidth());
     EXPECT_EQ(App::NativeDisplayHeight(), App::ScreenHeight());
     EXPECT_EQ(App::ResolutionScalingFixedDpiFactor(), 1.0f);

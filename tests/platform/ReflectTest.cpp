@@ -8,12 +8,14 @@ enum class Mood { Calm = 0, Angry = 3 };
 
 struct Inner {
     IH_RECORD(Inner)
+public:
     int count = 1;
     std::string label = "x";
 };
 
 struct Record {
     IH_RECORD(Record)
+public:
     bool flag = false;
     int number = 5;
     float ratio = 0.1f;
@@ -29,11 +31,13 @@ struct Record {
 
 class Base : public Reflectable {
     IH_CLASS(Base, Reflectable)
+public:
     int baseField = 1;
 };
 
 class Derived : public Base {
     IH_CLASS(Derived, Base)
+public:
     int derivedField = 2;
     int calls = 0;
     void Poke(int by) { calls += by; }

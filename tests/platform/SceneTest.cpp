@@ -13,6 +13,7 @@ std::vector<std::string> g_calls;
 // Records every hook as "<tag>.<Hook>".
 class Recorder : public Component {
     IH_CLASS(Recorder, Component)
+public:
     std::string tag = "r";
     std::function<void(Recorder&)> onUpdate;
     std::function<void(Recorder&)> onStart;
@@ -35,16 +36,19 @@ class Recorder : public Component {
 
 class EarlyRecorder : public Recorder {
     IH_CLASS(EarlyRecorder, Recorder)
+public:
     static constexpr int EXECUTION_ORDER = -50;
 };
 
 class LateRecorder : public Recorder {
     IH_CLASS(LateRecorder, Recorder)
+public:
     static constexpr int EXECUTION_ORDER = 100;
 };
 
 class Linker : public Component {
     IH_CLASS(Linker, Component)
+public:
     Ref<SceneObject> target;
     Ref<Recorder> recorder;
     int value = 0;

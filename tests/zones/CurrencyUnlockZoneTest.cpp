@@ -24,6 +24,7 @@ struct Payment {
 // An interacter that carries no account.
 class PlainInteracter final : public Component, public IInteracter {
     IH_CLASS(PlainInteracter, Component)
+public:
     void StartInteract() override {}
     void StopInteract() override {}
     ih::SceneObject& SceneObject() override { return Owner(); }
@@ -32,6 +33,7 @@ class PlainInteracter final : public Component, public IInteracter {
 // Conditions that are not prices: would complete at once if the zone asked them.
 class OtherConditions final : public PallimorTools::UnlockZone::UnlockConditionsData {
     IH_CLASS(OtherConditions, PallimorTools::UnlockZone::UnlockConditionsData)
+public:
     int calls = 0;
     EReturnCondition CheckCurrentCondition(
         const PallimorTools::UnlockZone::UnlockConditionArgs&) override {

@@ -14,6 +14,7 @@ using PallimorTools::UnlockZone::InteractiveTriggerZone;
 class RecordingZone final : public InteractiveTriggerZone {
     IH_CLASS(RecordingZone, InteractiveTriggerZone)
 
+public:
     std::vector<std::string>* journal = nullptr;
     int starts = 0, updates = 0, stops = 0;
     std::vector<float> timers;  // of OnUpdateInteraction

@@ -81,6 +81,7 @@ IH_TYPE(PallimorTools::Menus::Animations::AnimationPlayer) {
     t.Field("OverrideDelay", &AnimationPlayer::OverrideDelay);
     t.Field("Delay", &AnimationPlayer::Delay);
     t.Field("PlayOnEnable", &AnimationPlayer::PlayOnEnable);
+    t.ContentField("_endCallBack", &AnimationPlayer::_endCallBack);
 }
 IH_TYPE(PallimorTools::Menus::Animations::AnimationSequencePlayer) {
     t.Field("AnimationsToPlay", &AnimationSequencePlayer::AnimationsToPlay);
@@ -502,7 +503,7 @@ void AnimationSequence::Stop() {
 // --- service ---------------------------------------------------------------------------
 
 AnimationService* AnimationService::Instance() {
-    if (AnimationService* s = _instance.Get();
+    if (AnimationService* s = Slot::Get();
         s && !s->IsDestroyPending() && !s->Owner().IsDestroyPending())
         return s;
     ih::Engine* e = ih::Engine::TryCurrent();
@@ -515,12 +516,12 @@ AnimationService* AnimationService::Instance() {
         host = ih::SceneObject::Create(INSTANCE_NAME);
     }
     AnimationService& s = host->AddComponent<AnimationService>();
-    _instance = &s;
+    Slot::Set(&s);
     return &s;
 }
 
 void AnimationService::OnDestroy() {
-    if (_instance.Get() == this) _instance.Reset();
+    Slot::Clear(this);
     _animationInstances.clear();
     _sequences.clear();
 }
@@ -608,7 +609,7 @@ bool ShuttingDown() {
 }  // namespace
 
 void AnimationService::Stop(ih::RectTransform* rt) {
-    AnimationService* s = _instance.Get();
+    AnimationService* s = Slot::Get();
     if (!rt || !s || ShuttingDown()) return;
     auto it = s->_animationInstances.find(rt->GetHandle().Packed());
     if (it == s->_animationInstances.end()) return;
@@ -622,7 +623,7 @@ void AnimationService::Stop(const std::shared_ptr<AnimationInstance>& instance) 
 }
 
 void AnimationService::StopAllAnimations() {
-    AnimationService* s = _instance.Get();
+    AnimationService* s = Slot::Get();
     if (!s || ShuttingDown()) return;
     // Stopping removes entries: walk a copy.
     std::vector<std::shared_ptr<AnimationInstance>> all;
@@ -634,14 +635,14 @@ void AnimationService::StopAllAnimations() {
 }
 
 bool AnimationService::IsAnimated(ih::RectTransform* rt) {
-    AnimationService* s = _instance.Get();
+    AnimationService* s = Slot::Get();
     return rt && s && s->_animationInstances.count(rt->GetHandle().Packed()) > 0;
 }
 
 std::vector<std::shared_ptr<AnimationInstance>> AnimationService::InstancesPlayingSetting(
     const AnimationSettings* setting) {
     std::vector<std::shared_ptr<AnimationInstance>> out;
-    if (AnimationService* s = _instance.Get())
+    if (AnimationService* s = Slot::Get())
         for (auto& [key, instance] : s->_animationInstances)
             if (instance->Settings() == setting) out.push_back(instance);
     return out;
@@ -653,7 +654,7 @@ ih::RoutineHandle AnimationService::Play(ih::Routine routine) {
 }
 
 void AnimationService::Stop(ih::RoutineHandle handle) {
-    if (AnimationService* s = _instance.Get()) s->StopRoutine(handle);
+    if (AnimationService* s = Slot::Get()) s->StopRoutine(handle);
 }
 
 namespace {

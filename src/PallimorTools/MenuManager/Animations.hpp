@@ -4,9 +4,11 @@
 // delayed actions, and components that play animations when enabled.
 #pragma once
 
+#include "core/Singleton.hpp"
 #include "platform/assets/Assets.hpp"
 #include "platform/event/Event.hpp"
 #include "platform/math/Curve.hpp"
+#include "platform/reflect/AuthoredEvent.hpp"
 #include "platform/ui/Canvas.hpp"
 
 #include <functional>
@@ -40,6 +42,8 @@ struct AnimationPose {
 class AnimationSettings : public ih::SettingsAsset {
     IH_ABSTRACT_CLASS(AnimationSettings, ih::SettingsAsset)
 
+protected:
+    friend class AnimationInstance;  // runs the settings
     float _duration = 1;
     float _delay = 0;  // before each run, real time
     ih::AnimationCurve _curve = ih::AnimationCurve::EaseInOut(0, 0, 1, 1);
@@ -50,6 +54,7 @@ class AnimationSettings : public ih::SettingsAsset {
     float _fadeDuration = 1;
     AnimationDirection _fadeDirection = AnimationDirection::In;
 
+public:
     AnimationPlayBackType PlayBackType() const { return _playBackType; }
     float Duration() const { return _duration; }
     bool Fade() const { return _fade; }
@@ -71,6 +76,7 @@ class AnimationSettings : public ih::SettingsAsset {
 
 class FadeSettings : public AnimationSettings {
     IH_CLASS(FadeSettings, AnimationSettings)
+public:
     FadeSettings() { _fade = true; }
     void UpdateCallback(AnimationInstance&, float) override {}
     std::shared_ptr<AnimationInstance> CreateInstance(AnimationService& caster,
@@ -81,6 +87,8 @@ class BounceSettings : public AnimationSettings {
     IH_CLASS(BounceSettings, AnimationSettings)
     float _amount = 0.1f;
     BounceDirection _direction = BounceDirection::Uniform;
+
+public:
     void UpdateCallback(AnimationInstance& instance, float ratio) override;
     std::shared_ptr<AnimationInstance> CreateInstance(AnimationService& caster,
                                                       ih::RectTransform& rt) override;
@@ -92,6 +100,8 @@ class ScaleSettings : public AnimationSettings {
     float _from = 0;
     bool _useInitialScaleTo = false;
     float _to = 1;
+
+public:
     void UpdateCallback(AnimationInstance& instance, float ratio) override;
     std::shared_ptr<AnimationInstance> CreateInstance(AnimationService& caster,
                                                       ih::RectTransform& rt) override;
@@ -127,6 +137,7 @@ struct ScaleFields {
 
 class SlideSettings : public AnimationSettings, public SlideFields {
     IH_CLASS(SlideSettings, AnimationSettings)
+public:
     void UpdateCallback(AnimationInstance& instance, float ratio) override;
     std::shared_ptr<AnimationInstance> CreateInstance(AnimationService& caster,
                                                       ih::RectTransform& rt) override;
@@ -134,6 +145,7 @@ class SlideSettings : public AnimationSettings, public SlideFields {
 
 class SlideScaleSettings : public AnimationSettings, public SlideFields, public ScaleFields {
     IH_CLASS(SlideScaleSettings, AnimationSettings)
+public:
     void UpdateCallback(AnimationInstance& instance, float ratio) override;
     std::shared_ptr<AnimationInstance> CreateInstance(AnimationService& caster,
                                                       ih::RectTransform& rt) override;
@@ -141,6 +153,7 @@ class SlideScaleSettings : public AnimationSettings, public SlideFields, public 
 
 class SpinSettings : public AnimationSettings, public SpinFields {
     IH_CLASS(SpinSettings, AnimationSettings)
+public:
     void UpdateCallback(AnimationInstance& instance, float ratio) override;
     std::shared_ptr<AnimationInstance> CreateInstance(AnimationService& caster,
                                                       ih::RectTransform& rt) override;
@@ -148,6 +161,7 @@ class SpinSettings : public AnimationSettings, public SpinFields {
 
 class SpinScaleSettings : public AnimationSettings, public SpinFields, public ScaleFields {
     IH_CLASS(SpinScaleSettings, AnimationSettings)
+public:
     void UpdateCallback(AnimationInstance& instance, float ratio) override;
     std::shared_ptr<AnimationInstance> CreateInstance(AnimationService& caster,
                                                       ih::RectTransform& rt) override;
@@ -155,6 +169,7 @@ class SpinScaleSettings : public AnimationSettings, public SpinFields, public Sc
 
 class SlideSpinSettings : public AnimationSettings, public SlideFields, public SpinFields {
     IH_CLASS(SlideSpinSettings, AnimationSettings)
+public:
     void UpdateCallback(AnimationInstance& instance, float ratio) override;
     std::shared_ptr<AnimationInstance> CreateInstance(AnimationService& caster,
                                                       ih::RectTransform& rt) override;
@@ -165,6 +180,7 @@ class SlideSpinScaleSettings : public AnimationSettings,
                                public SpinFields,
                                public ScaleFields {
     IH_CLASS(SlideSpinScaleSettings, AnimationSettings)
+public:
     void UpdateCallback(AnimationInstance& instance, float ratio) override;
     std::shared_ptr<AnimationInstance> CreateInstance(AnimationService& caster,
                                                       ih::RectTransform& rt) override;
@@ -246,13 +262,14 @@ private:
 class AnimationService : public ih::Component {
     IH_CLASS(AnimationService, ih::Component)
 
+public:
     static constexpr const char* INSTANCE_NAME = "[Animation Service]";
     static constexpr float VISIBLE = 1;
     static constexpr float INVISIBLE = 0;
 
     // The service, created on first use (under the menu manager when one is live).
     static AnimationService* Instance();
-    static AnimationService* Existing() { return _instance.Get(); }
+    static AnimationService* Existing() { return Slot::Get(); }
 
     // Plays `settings` on `rt`, first finishing any animation the rectangle has.
     static std::shared_ptr<AnimationInstance> Play(ih::RectTransform* rt,
@@ -298,7 +315,8 @@ private:
         _animationInstances;                                             // by rectangle
     std::unordered_map<uint64_t, CanvasGroupInfo> _playingCanvasGroups;  // by group
     std::vector<std::shared_ptr<AnimationSequence>> _sequences;
-    static inline ih::Ref<AnimationService> _instance;
+    // Per engine.
+    using Slot = PallimorTools::Core::DesignPatterns::InstanceSlot<AnimationService>;
 };
 
 namespace AnimationExtends {
@@ -323,16 +341,20 @@ void PlayAnimationDispatch(const std::vector<ih::RectTransform*>& rts,
 class AnimationPlayer : public ih::Component {
     IH_CLASS(AnimationPlayer, ih::Component)
 
+public:
     AnimationSettings* AnimationToPlay = nullptr;
     bool OverrideDelay = false;
     float Delay = 0;
     bool PlayOnEnable = true;
-    ih::Event<> _endCallBack;
 
+private:
+    ih::AuthoredEvent<> _endCallBack;
+
+public:
     void Play();
     void Play(AnimationSettings* newAnimation);
     void Stop();
-    ih::Event<>& OnEndCallBack() { return _endCallBack; }
+    ih::AuthoredEvent<>& OnEndCallBack() { return _endCallBack; }
 
     void OnEnable() override;
     void OnDisable() override;
@@ -345,6 +367,7 @@ private:
 class AnimationSequencePlayer : public ih::Component {
     IH_CLASS(AnimationSequencePlayer, ih::Component)
 
+public:
     std::vector<AnimationSettings*> AnimationsToPlay;
     bool PlayOnEnable = true;
 
@@ -361,6 +384,7 @@ private:
 
 struct DispatchMember {
     IH_RECORD(DispatchMember)
+public:
     ih::Ref<ih::RectTransform> Target;
     AnimationSettings* Setting = nullptr;
     bool OverrideDelay = false;
@@ -370,6 +394,7 @@ struct DispatchMember {
 class AnimationDispatcher : public ih::Component {
     IH_CLASS(AnimationDispatcher, ih::Component)
 
+public:
     std::vector<DispatchMember> Dispatch;
     bool PlayOnEnable = true;
 
@@ -383,12 +408,16 @@ class AnimationDispatcher : public ih::Component {
 class AutoRotator : public ih::Component {
     IH_CLASS(AutoRotator, ih::Component)
 
+public:
     enum class Modes { FixedTime = 0, Time = 1, UnscaledTime = 2 };
 
+private:
     Modes _mode = Modes::FixedTime;
     ih::Vec3 _axis{0, 0, 1};
     float _angularSpeed = 60;  // degrees per second
     bool _invert = false;
+
+public:
     bool IsRotating = false;
 
     void Play();

@@ -13,9 +13,16 @@ IH_TYPE(PallimorTools::Menus::Menu::Basics) {
     t.Field("Body", &Menu::Basics::Body);
     t.Field("OverrideCanvasGroup", &Menu::Basics::OverrideCanvasGroup);
 }
+IH_TYPE(PallimorTools::Menus::Menu::Events) {
+    t.ContentField("OnShowStart", &Menu::Events::OnShowStart);
+    t.ContentField("OnShowEnd", &Menu::Events::OnShowEnd);
+    t.ContentField("OnHideStart", &Menu::Events::OnHideStart);
+    t.ContentField("OnHideEnd", &Menu::Events::OnHideEnd);
+}
 IH_TYPE(PallimorTools::Menus::Menu) {
     t.Field("Tags", &Menu::Tags);
     t.Field("basics", &Menu::basics);
+    t.ContentField("events", &Menu::events);
 }
 
 namespace PallimorTools::Menus {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "PallimorTools/MenuManager/MenuManager.hpp"
+#include "platform/reflect/AuthoredEvent.hpp"
 
 #include <functional>
 
@@ -16,10 +17,12 @@ namespace PallimorTools::Menus {
 class Menu : public ih::Component {
     IH_CLASS(Menu, ih::Component)
 
+public:
     enum class States { NotInit = 0, Hidden = 1, Hide = 2, Shown = 3, Show = 4 };
 
     struct Basics {
         IH_RECORD(Basics)
+    public:
         MenuManager::EMenuInstanceMode InstanceMode = MenuManager::EMenuInstanceMode::Persistent;
         Transitions::Transition* TransitionIn = nullptr;   // none: the manager's default
         Transitions::Transition* TransitionOut = nullptr;  // none: the manager's default
@@ -29,10 +32,12 @@ class Menu : public ih::Component {
     };
 
     struct Events {
-        ih::Event<> OnShowStart;
-        ih::Event<> OnShowEnd;
-        ih::Event<> OnHideStart;
-        ih::Event<> OnHideEnd;
+        IH_RECORD(Events)
+    public:
+        ih::AuthoredEvent<> OnShowStart;
+        ih::AuthoredEvent<> OnShowEnd;
+        ih::AuthoredEvent<> OnHideStart;
+        ih::AuthoredEvent<> OnHideEnd;
     };
 
     int Tags = 0;  // bit mask over the manager's tag list; −1: every tag

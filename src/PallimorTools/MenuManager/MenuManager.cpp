@@ -90,14 +90,14 @@ void ScreenSpaceCamera::SetBase() {
 }
 
 void ScreenSpaceCamera::Awake() {
-    ScreenSpaceCamera* other = _instance.Get();
+    ScreenSpaceCamera* other = Slot::Get();
     if (other && other != this && !other->IsDestroyPending()) ih::Destroy(&other->Owner());
-    _instance = this;
+    Slot::Set(this);
     ih::Engine::Current().Scenes().DontDestroyOnLoad(Owner());
 }
 
 void ScreenSpaceCamera::OnDestroy() {
-    if (_instance.Get() == this) _instance.Reset();
+    Slot::Clear(this);
 }
 
 namespace {

@@ -35,6 +35,7 @@ class UiCollect;
 class Body : public ih::Component {
     IH_CLASS(Body, ih::Component)
 
+public:
     ih::Ref<ih::RectTransform> rectTransform;
     ih::Ref<ih::CanvasGroup> canvasGroup;
 
@@ -46,6 +47,7 @@ class Body : public ih::Component {
 class MenuVisibility : public ih::Component {
     IH_CLASS(MenuVisibility, ih::Component)
 
+public:
     bool InInvisibleList = false;
     Menu* GetMenu();
 
@@ -57,7 +59,8 @@ private:
 class ScreenSpaceCamera : public ih::Component {
     IH_CLASS(ScreenSpaceCamera, ih::Component)
 
-    static ScreenSpaceCamera* Instance() { return _instance.Get(); }
+public:
+    static ScreenSpaceCamera* Instance() { return Slot::Get(); }
     static bool Exists() { return Instance() != nullptr; }
     ih::Camera* GetCamera();
     ih::CameraData* GetCameraData();
@@ -70,7 +73,8 @@ class ScreenSpaceCamera : public ih::Component {
 private:
     ih::Ref<ih::Camera> m_camera;
     ih::Ref<ih::CameraData> m_cameraData;
-    static inline ih::Ref<ScreenSpaceCamera> _instance;
+    // Per engine.
+    using Slot = PallimorTools::Core::DesignPatterns::InstanceSlot<ScreenSpaceCamera>;
 };
 
 // The tag store (authoring facility): one tag per line in SaveMenuTagsPath().
@@ -91,6 +95,7 @@ public:
 class NewCanvasSettings : public ih::SettingsAsset {
     IH_CLASS(NewCanvasSettings, ih::SettingsAsset)
 
+public:
     static constexpr const char* DefaultSettingsPath =
         "Assets/PallimorTools/MenuManager/NewCanvasSettings.asset";
 
@@ -116,6 +121,7 @@ std::pair<int, int> GreaterPowerOfTwoAndIndex(int value);
 class MenuManager : public Core::DesignPatterns::Singleton<MenuManager> {
     IH_CLASS(MenuManager, Core::DesignPatterns::Singleton<MenuManager>)
 
+public:
     static constexpr Core::DesignPatterns::SingletonAttribute SINGLETON{
         Core::DesignPatterns::DontDestroyOnLoadMode::Enable,
         Core::DesignPatterns::MultipleInstanceMode::Replace,
@@ -138,16 +144,22 @@ class MenuManager : public Core::DesignPatterns::Singleton<MenuManager> {
     static constexpr const char* UI_COLLECT_NAME = "UiCollect";
     static const std::vector<std::string> DefaultMenusTags;
 
+private:
     // --- authored fields ---
     bool _persistent = true;
     std::vector<ih::Ref<ih::SceneObject>> _menusPrefabs;
     std::vector<std::string> _menusTags;
     Transitions::Transition* _defaultTransitionIn = nullptr;
     Transitions::Transition* _defaultTransitionOut = nullptr;
+
+public:
     bool UseScreenSpaceCamera = false;
+
+private:
     ih::Ref<ih::SceneObject> _screenSpaceCameraPrefab;
     ih::Ref<ih::SceneObject> _uiCollectPrefab;
 
+public:
     ih::Event<Menu*> OnMenuEnabled;
     ih::Event<Menu*> OnMenuDisabled;
 

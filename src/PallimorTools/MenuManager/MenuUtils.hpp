@@ -26,6 +26,7 @@ class MenuButton : public ih::Component {
     ih::HapticPreset _clickHaptic = ih::HapticPreset::LightImpact;  // None (−1): no feedback
     ih::Ref<ih::ParticleSystem> _particleSystem;                    // optional
 
+public:
     ih::Event<> Clicked;
 
     ih::Button* button();
@@ -48,6 +49,7 @@ private:
 class SafeArea : public ih::Component {
     IH_CLASS(SafeArea, ih::Component)
 
+public:
     bool usingAdsHeight = true;
 
     // The advert banner's height in screen pixels; every enabled safe area updates.
@@ -75,6 +77,7 @@ private:
 class UiPool : public ih::Component {
     IH_CLASS(UiPool, ih::Component)
 
+public:
     struct PoolData {
         std::string Name;  // the template's name with every '|' made a blank
         ih::Ref<ih::SceneObject> Prefab;

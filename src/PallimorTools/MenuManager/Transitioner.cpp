@@ -204,14 +204,14 @@ ih::CanvasGroup* Transitioner::CanvasGroup() {
 }
 
 void Transitioner::Awake() {
-    _instance = this;
+    Slot::Set(this);
     ih::Engine::Current().Scenes().DontDestroyOnLoad(Owner());
     // Content is edited as files: the animators take the authored look when it loads.
     ApplySettings();
 }
 
 void Transitioner::OnDestroy() {
-    if (_instance.Get() == this) _instance.Reset();
+    Slot::Clear(this);
 }
 
 void Transitioner::ApplySettings() {

@@ -7,6 +7,7 @@
 // starting the next, so the later call wins and the earlier one's callback never runs.
 #pragma once
 
+#include "core/Singleton.hpp"
 #include "platform/math/Curve.hpp"
 #include "platform/reflect/Enum.hpp"
 #include "platform/scene/Component.hpp"
@@ -25,6 +26,7 @@ class UiFader : public ih::Component {
     float _closeDuration = 0.5f;     // real seconds
     float _openDuration = 0.5f;
 
+public:
     // Copies the transitioner's look: the background colour and both durations.
     void Setup(const ih::Color& color, float closeDuration, float openDuration);
     // Activates the object, stops the running fade, alpha 1.
@@ -59,6 +61,7 @@ class UiSizeAnimator : public ih::Component {
     float _closeDuration = 0.5f;      // real seconds
     float _openDuration = 0.5f;
 
+public:
     // Copies the transitioner's look: the sprite, the background colour and both durations.
     void Setup(const std::string& sprite, const ih::Color& color, float closeDuration,
                float openDuration);
@@ -87,6 +90,7 @@ private:
 class FullScreenUi : public ih::Component {
     IH_CLASS(FullScreenUi, ih::Component)
 
+public:
     void LateUpdate() override;
 
 private:
@@ -97,10 +101,12 @@ private:
 class Transitioner : public ih::Component {
     IH_CLASS(Transitioner, ih::Component)
 
+public:
     enum class EMode { ColorFade = 0, SpriteMask = 1 };
 
     static constexpr float INIT_DELAY = 0.5f;  // game seconds before the opening at start
 
+private:
     EMode _mode = EMode::ColorFade;
     bool _startClosed = true;
     bool _autoOpenAtStart = true;  // only with _startClosed
@@ -112,12 +118,13 @@ class Transitioner : public ih::Component {
     float _openDuration = 0.5f;
     ih::AnimationCurve _openCurve;
 
+public:
     // Raised every time covering / uncovering completes.
     ih::Event<> OnClosed;
     ih::Event<> OnOpened;
 
     // The live transitioner (per run), or none.
-    static Transitioner* Instance() { return _instance.Get(); }
+    static Transitioner* Instance() { return Slot::Get(); }
     static bool Exists() { return Instance() != nullptr; }
 
     // Covers the screen, then calls `onEnd`; the menus shown when it is covered are hidden
@@ -152,7 +159,8 @@ private:
     std::function<void()> _onClosed;
     std::function<void()> _onOpened;
     bool _called = false;  // Close or Open was asked for
-    static inline ih::Ref<Transitioner> _instance;
+    // Per engine.
+    using Slot = PallimorTools::Core::DesignPatterns::InstanceSlot<Transitioner>;
 };
 
 }  // namespace PallimorTools::Menus::Transitions

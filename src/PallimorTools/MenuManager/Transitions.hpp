@@ -21,6 +21,7 @@ namespace PallimorTools::Menus::Transitions {
 class Transition : public ih::SettingsAsset {
     IH_ABSTRACT_CLASS(Transition, ih::SettingsAsset)
 
+public:
     // Animates the menu's body and calls `callback` at the end (not when stopped).
     virtual void Play(Menu& menu, std::function<void()> callback) = 0;
     // Stops the menu's running transition and puts the body in the start / end pose.
@@ -36,6 +37,7 @@ class Fade : public Transition {
     float _toAlpha = 1;
     ih::AnimationCurve _curve;
 
+public:
     void Play(Menu& menu, std::function<void()> callback) override;
     void SetToFrom(Menu& menu) override;
     void SetToTo(Menu& menu) override;
@@ -50,6 +52,7 @@ class Move : public Transition {
     ih::Vec2 _from{0, 0};
     ih::Vec2 _to{0, 0};
 
+public:
     void Play(Menu& menu, std::function<void()> callback) override;
     void SetToFrom(Menu& menu) override;
     void SetToTo(Menu& menu) override;
@@ -63,6 +66,7 @@ class Scale : public Transition {
     ih::Vec3 _from{0, 0, 0};
     ih::Vec3 _to{0, 0, 0};
 
+public:
     void Play(Menu& menu, std::function<void()> callback) override;
     void SetToFrom(Menu& menu) override;
     void SetToTo(Menu& menu) override;
@@ -71,8 +75,10 @@ class Scale : public Transition {
 class Pop : public Transition {
     IH_CLASS(Pop, Transition)
 
+public:
     struct PopProperties {
         IH_RECORD(PopProperties)
+    public:
         float FromAlpha = 0, ToAlpha = 1;
         float FadeDelay = 0, FadeDuration = 0.25f;
         ih::AnimationCurve FadeCurve;
@@ -84,8 +90,10 @@ class Pop : public Transition {
         float TotalDuration() const;
     };
 
+private:
     PopProperties _popProperties;
 
+public:
     void Play(Menu& menu, std::function<void()> callback) override;
     void SetToFrom(Menu& menu) override;
     void SetToTo(Menu& menu) override;
@@ -94,8 +102,10 @@ class Pop : public Transition {
 class MoveAndFade : public Transition {
     IH_CLASS(MoveAndFade, Transition)
 
+public:
     struct MoveFadeProperties {
         IH_RECORD(MoveFadeProperties)
+    public:
         float FromAlpha = 0, ToAlpha = 1;
         float FadeDelay = 0, FadeDuration = 0.25f;
         ih::AnimationCurve FadeCurve;
@@ -107,8 +117,10 @@ class MoveAndFade : public Transition {
         float TotalDuration() const;
     };
 
+private:
     MoveFadeProperties _moveFadeProperties;
 
+public:
     void Play(Menu& menu, std::function<void()> callback) override;
     void SetToFrom(Menu& menu) override;
     void SetToTo(Menu& menu) override;
@@ -118,6 +130,7 @@ class MoveAndFade : public Transition {
 class Wait : public Transition {
     IH_CLASS(Wait, Transition)
 
+public:
     float duration = 0.25f;
 
     void Play(Menu& menu, std::function<void()> callback) override;
@@ -130,6 +143,7 @@ class Wait : public Transition {
 class Animator : public Transition {
     IH_CLASS(Animator, Transition)
 
+public:
     enum class ParameterTypes { Float = 0, Int = 1, Bool = 2, Trigger = 3 };
 
     float duration = 0.25f;

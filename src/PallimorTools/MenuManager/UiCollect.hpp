@@ -28,6 +28,7 @@ class UiCollectData : public ih::SettingsAsset {
     MinMaxFloat _verticalShiftBounds{-1, 1};
     ih::AnimationCurve _verticalShiftCurve = ih::AnimationCurve::Hump();
 
+public:
     float InitialDelay() const { return _initialDelay; }
     ih::SceneObject* Prefab() const { return _prefab.Get(); }
     int PrewarmObjectsCount() const { return _prewarmObjectsCount; }
@@ -47,6 +48,7 @@ class UiCollectData : public ih::SettingsAsset {
 class UiCollectObject : public ih::Component {
     IH_CLASS(UiCollectObject, ih::Component)
 
+public:
     std::function<void()> MoveEnd;  // runs when the icon arrives
 
     // Flies to `to` (following it if it moves), then MoveEnd and `onEnd`.
@@ -61,6 +63,7 @@ private:
 class UiCollect : public ih::Component {
     IH_CLASS(UiCollect, ih::Component)
 
+public:
     // `currency` picks the icon count through the data; `amount` gives it.
     void Play(const UiCollectData* data, float currency, ih::RectTransform* fromUi,
               ih::RectTransform* toUi, std::function<void()> onEnd = {},

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "PallimorTools/MenuManager/Menu.hpp"
+#include "core/Singleton.hpp"
 
 namespace Menus {
 
@@ -14,22 +15,24 @@ public:
     static T* Instance() {
         using PallimorTools::Menus::MenuManager;
         MenuManager* manager = MenuManager::Registered();
-        if (m_instance || !manager) return m_instance.Get();
-        m_instance = manager->CreateManagedMenu<T>();
-        return m_instance.Get();
+        if (T* existing = Slot::Get(); existing || !manager) return existing;
+        T* made = manager->CreateManagedMenu<T>();
+        if (made) Slot::Set(made);
+        return made;
     }
 
     // The menu if it was created; never creates it.
-    static T* Created() { return m_instance.Get(); }
+    static T* Created() { return Slot::Get(); }
 
     void Awake() override {
         Menu::Awake();
-        m_instance = static_cast<T*>(this);
+        Slot::Set(static_cast<T*>(this));
     }
 
 protected:
     GameMenu() = default;
-    static inline ih::Ref<T> m_instance;
+    // Per engine.
+    using Slot = PallimorTools::Core::DesignPatterns::InstanceSlot<T>;
 };
 
 }  // namespace Menus

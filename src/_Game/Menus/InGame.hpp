@@ -16,11 +16,13 @@ namespace Menus {
 class InGame : public GameMenu<InGame> {
     IH_CLASS(InGame, GameMenu<InGame>)
 
+public:
     static constexpr float GAUGE_BUMP_SCALE = 1.2f;
     static constexpr float GAUGE_BUMP_DURATION = 0.3f;
     static constexpr int GAUGE_BUMP_LOOPS = 9999;
     static constexpr float GAUGE_RESET_DURATION = 0.1f;
 
+private:
     ih::Ref<ih::Text> _bagText;
     ih::Ref<ih::SceneObject> _hellGaugePanel;
     ih::Ref<ih::Image> _hellGauge;
@@ -28,6 +30,7 @@ class InGame : public GameMenu<InGame> {
     ih::Ref<ih::SceneObject> _tutoInstruction;
     ih::Ref<ih::Text> _tutoText;
 
+public:
     // "{0}/{1}".
     void UpdateBagText(int valueinBag, int bagSize);
     // The player left the last hell zone: the gauge drains over its bubble time, then the

@@ -23,6 +23,7 @@ class CurrencyObject : public ih::Component {
     float _moveDuration = 0.15f;
     ih::AnimationCurve _moveCurve;
 
+public:
     // From `from` to `to` (overlay world positions), then `onEnd` with the icon.
     void Move(const ih::Vec3& from, const ih::Vec3& to, std::function<void(CurrencyObject*)> onEnd);
     // Gone at once, without the landing callback.
@@ -42,8 +43,10 @@ private:
 class MenuCurrencyInfo : public GameMenu<MenuCurrencyInfo> {
     IH_CLASS(MenuCurrencyInfo, GameMenu<MenuCurrencyInfo>)
 
+public:
     static constexpr float REFRESH_TIME = 0.5f;
 
+private:
     ih::Ref<ih::Text> _valueText;
     ih::Ref<ih::SceneObject> _currencyObjectPrefab;  // a template with a CurrencyObject
     ih::Ref<ih::Transform> _iconTransform;
@@ -51,6 +54,7 @@ class MenuCurrencyInfo : public GameMenu<MenuCurrencyInfo> {
     float _bounceDuration = 0.25f;
     ih::AnimationCurve _bounceCurve;
 
+public:
     ih::Camera* Camera();
     float Value() const { return _value; }
     size_t IconsInFlight() const { return _allCurrencyObjects.size(); }
@@ -85,6 +89,7 @@ class CurrencyInfoFeed : public ih::Component {
     std::string _accountId = "Player";
     PallimorTools::Vault::Currency* _currency = nullptr;  // none: the main currency
 
+public:
     void Start() override;
     void Update() override;
     void OnDestroy() override;

@@ -10,11 +10,14 @@ namespace Menus {
 class MenuLevelProgress : public GameMenu<MenuLevelProgress> {
     IH_CLASS(MenuLevelProgress, GameMenu<MenuLevelProgress>)
 
+public:
     static constexpr float REFRESH_TIME = 0.15f;
 
+private:
     ih::Ref<ih::Text> _levelInfoText;
     ih::Ref<ih::Image> _fillMask;
 
+public:
     float CurrentValue() const { return _currentValue; }
     // Progress and fill 0; the level number, or nothing for a level of 0 or less.
     void Setup(int level);

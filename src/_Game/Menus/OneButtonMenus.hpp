@@ -12,6 +12,7 @@ class MenuStart : public GameMenu<MenuStart> {
 
     ih::Ref<ih::Button> _button;
 
+public:
     // Removes every click listener of the button, then hides the menu.
     void End();
 
@@ -25,6 +26,7 @@ class MenuVictory : public GameMenu<MenuVictory> {
 
     ih::Ref<ih::Button> _button;
 
+public:
     void End();
 
 protected:
@@ -37,6 +39,7 @@ class MenuDefeat : public GameMenu<MenuDefeat> {
 
     ih::Ref<ih::Button> _button;
 
+public:
     void End();
 
 protected:

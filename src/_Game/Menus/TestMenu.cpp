@@ -1,13 +1,24 @@
 #include "_Game/Menus/TestMenu.hpp"
 
-#include "framework/FrameworkHandlers.hpp"
+#include "platform/log/Log.hpp"
 #include "platform/reflect/TypeBuilder.hpp"
+#include "platform/scene/Engine.hpp"
 
 IH_TYPE(Menus::TestMenu) {
     t.Field("_reloadButton", &Menus::TestMenu::_reloadButton);
 }
 
 namespace Menus {
+
+namespace {
+struct TestMenuEvents final : ih::EngineService {
+    ih::Event<> reloadRequested;
+};
+}  // namespace
+
+ih::Event<>& TestMenu::ReloadRequested() {
+    return ih::Engine::Current().GetService<TestMenuEvents>().reloadRequested;
+}
 
 void TestMenu::OnShowEnd() {
     Super::OnShowEnd();
@@ -25,13 +36,11 @@ void TestMenu::OnHideStart() {
 }
 
 void TestMenu::OnReload() {
-    using namespace PallimorFramework;
-    std::shared_ptr<FrameworkSequence> sequence = FrameworkSequence::Create();
-    sequence->Next(std::make_shared<GameLoadHandler>(true))
-        .Next(std::make_shared<LevelLoadedHandler>())
-        .Next(std::make_shared<ReadyToPlayHandler>())
-        .Next(std::make_shared<StartPlayingHandler>());
-    sequence->Start();
+    ih::Event<>& reload = ReloadRequested();
+    if (reload.HasSubscribers())
+        reload.Invoke();
+    else
+        ih::Log::Warning("[TestMenu] Reload asked for, but no start-up listens");
     Hide();
 }
 

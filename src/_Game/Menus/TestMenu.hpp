@@ -1,5 +1,6 @@
-// A test screen whose button reloads the level: a new start-up chain without the
-// application start (Game Load with reload → Level Loaded → Ready to play → Start playing).
+// A test screen whose button reloads the level. The menu only asks: the start-up, which
+// composes the game, listens to ReloadRequested and runs its reload chain (Game Load with
+// reload → Level Loaded → Ready to play → Start playing, without the application start).
 #pragma once
 
 #include "PallimorTools/MenuManager/MenuUtils.hpp"
@@ -12,8 +13,13 @@ class TestMenu : public GameMenu<TestMenu> {
 
     ih::Ref<PallimorTools::Menus::Utils::MenuButton> _reloadButton;
 
-    // Starts the reload chain (replacing a running one) and hides this menu.
+public:
+    // Raises ReloadRequested (the start-up replaces a running chain with the reload chain),
+    // then hides this menu. Without a listener it only warns and hides.
     void OnReload();
+
+    // Asked for by OnReload; per engine.
+    static ih::Event<>& ReloadRequested();
 
 protected:
     // The button reloads from the end of the show to the start of the next hide.

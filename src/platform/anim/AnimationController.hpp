@@ -39,6 +39,7 @@ enum class AnimatedProperty { Position = 0, Rotation = 1, Scale = 2 };
 
 struct AnimationParameter {
     IH_RECORD(AnimationParameter)
+public:
     std::string name;
     AnimationParameterType type = AnimationParameterType::Float;
     float defaultFloat = 0;  // Float and Int
@@ -49,6 +50,7 @@ struct AnimationParameter {
 // pose's value. Rotations are Euler degrees, local space.
 struct AnimationTrack {
     IH_RECORD(AnimationTrack)
+public:
     std::string path;  // from the animator's object: "" itself, "Model/Head" below it
     AnimatedProperty property = AnimatedProperty::Position;
     AnimationCurve x, y, z;
@@ -56,6 +58,7 @@ struct AnimationTrack {
 
 struct AnimationEvent {
     IH_RECORD(AnimationEvent)
+public:
     float time = 0;  // clip seconds
     std::string function;
     std::string stringParameter;
@@ -64,6 +67,7 @@ struct AnimationEvent {
 
 struct AnimationClip {
     IH_RECORD(AnimationClip)
+public:
     float length = 1;  // seconds
     bool loop = true;
     std::vector<AnimationTrack> tracks;
@@ -72,6 +76,7 @@ struct AnimationClip {
 
 struct AnimationCondition {
     IH_RECORD(AnimationCondition)
+public:
     std::string parameter;
     AnimationConditionMode mode = AnimationConditionMode::If;
     float threshold = 0;
@@ -79,6 +84,7 @@ struct AnimationCondition {
 
 struct AnimationStateTransition {
     IH_RECORD(AnimationStateTransition)
+public:
     std::string from;  // a state of the layer, or "Any" (from every state)
     std::string to;
     std::vector<AnimationCondition> conditions;  // all must hold
@@ -90,6 +96,7 @@ struct AnimationStateTransition {
 
 struct AnimationState {
     IH_RECORD(AnimationState)
+public:
     std::string name;
     AnimationClip clip;
     float speed = 1;
@@ -98,6 +105,7 @@ struct AnimationState {
 
 struct AnimationLayer {
     IH_RECORD(AnimationLayer)
+public:
     std::string name;
     std::string defaultState;  // "" : the first state
     std::vector<AnimationState> states;
@@ -108,6 +116,7 @@ struct AnimationLayer {
 class AnimationStateMachine final : public SettingsAsset {
     IH_CLASS(AnimationStateMachine, SettingsAsset)
 
+public:
     std::vector<AnimationParameter> parameters;
     std::vector<AnimationLayer> layers;
 
@@ -146,6 +155,7 @@ private:
 class AnimationController final : public Component {
     IH_CLASS(AnimationController, Component)
 
+public:
     // The name hash used for parameters and states (32-bit FNV-1a).
     static int StringToHash(std::string_view name);
 

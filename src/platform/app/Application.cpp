@@ -31,10 +31,26 @@ namespace ih {
 
 namespace App {
 namespace {
-AppConfig g_config;
-int g_width = 1080, g_height = 1920;
-float g_dpi = 420.0f;
-bool g_headless = true;
+// What the program's run sets for its engine (a new engine, a test, starts from the
+// defaults).
+struct RunState final : EngineService {
+    AppConfig config;
+    int width = 1080, height = 1920;
+    float dpi = 420.0f;
+    bool headless = true;
+};
+const RunState DEFAULT_RUN;
+
+const RunState& Run() {
+    const RunState* s = Engine::FindCurrentService<RunState>();
+    return s ? *s : DEFAULT_RUN;
+}
+// None without an engine: there is nothing to set, the next engine starts from the
+// defaults.
+RunState* MutableRun() {
+    Engine* e = Engine::TryCurrent();
+    return e ? &e->GetService<RunState>() : nullptr;
+}
 
 struct Hook {
     int order;
@@ -56,27 +72,32 @@ std::vector<Report>& Reports() {
 }  // namespace
 
 const AppConfig& Config() {
-    return g_config;
+    return Run().config;
 }
 void SetConfig(const AppConfig& config) {
-    g_config = config;
+    if (RunState* s = MutableRun()) s->config = config;
 }
 bool IsHeadless() {
-    return g_headless;
+    return Run().headless;
+}
+void SetHeadless(bool headless) {
+    if (RunState* s = MutableRun()) s->headless = headless;
 }
 int ScreenWidth() {
-    return g_width;
+    return Run().width;
 }
 int ScreenHeight() {
-    return g_height;
+    return Run().height;
 }
 float ScreenDpi() {
-    return g_dpi;
+    return Run().dpi;
 }
 void SetScreen(int width, int height, float dpi) {
-    g_width = width;
-    g_height = height;
-    g_dpi = dpi;
+    if (RunState* s = MutableRun()) {
+        s->width = width;
+        s->height = height;
+        s->dpi = dpi;
+    }
 }
 
 void AddBeforeSceneLoad(int order, std::function<void()> hook) {
@@ -263,6 +284,9 @@ static int Run(AppConfig config) {
         return 2;
     }
 
+    // The engine first: the backend reports the screen to it. It goes before the backend
+    // too (the renderer among its services needs the window's context).
+    auto running = std::make_unique<Engine>(EngineConfig{config.seed});
     std::unique_ptr<Backend> backend;
     if (!config.headless) {
         std::string error;
@@ -275,11 +299,11 @@ static int Run(AppConfig config) {
     }
     if (!backend) backend = MakeHeadlessBackend(config.width, config.height);
     App::SetConfig(config);
-    App::g_headless = backend->Headless();
+    App::SetHeadless(backend->Headless());
 
     int exitCode = 0;
     {
-        Engine engine(EngineConfig{config.seed});
+        Engine& engine = *running;
         FrameStats stats;
         std::chrono::steady_clock::time_point renderStart{};
         double renderMs = 0;
@@ -348,6 +372,7 @@ static int Run(AppConfig config) {
             exitCode = exitCode ? exitCode : 1;
         if (!WriteReport(config.perfOut, stats.ToJson())) exitCode = exitCode ? exitCode : 1;
     }
+    running.reset();
     backend.reset();
     Log::Flush();
     return exitCode;

@@ -42,8 +42,11 @@ namespace App {
 // The running program's configuration (defaults in tests).
 const AppConfig& Config();
 void SetConfig(const AppConfig& config);
+// These belong to the running engine; without one the getters give the defaults and the
+// setters do nothing.
 // True while the program runs without a window.
 bool IsHeadless();
+void SetHeadless(bool headless);
 // Screen size in pixels and density, from the backend (headless: 1080 × 1920 at 420 dpi).
 int ScreenWidth();
 int ScreenHeight();

@@ -2,6 +2,7 @@
 
 #include "platform/app/Application.hpp"
 #include "platform/app/SdlHooks.hpp"
+#include "platform/scene/Engine.hpp"
 
 #include <SDL.h>
 
@@ -11,24 +12,36 @@
 
 namespace ih::App {
 namespace {
-int g_targetFrameRate = FRAME_RATE_PLATFORM_DEFAULT;
-int g_sleepTimeout = SLEEP_SYSTEM_SETTING;
-int g_appliedSleepTimeout = 0;  // what the window was last told; 0: nothing yet
-detail::FramePacer g_pacer;
+// What the game asked of the display, per engine.
+struct DisplayState final : EngineService {
+    int targetFrameRate = FRAME_RATE_PLATFORM_DEFAULT;
+    int sleepTimeout = SLEEP_SYSTEM_SETTING;
+};
+const DisplayState DEFAULT_DISPLAY;
+
+const DisplayState& Settings() {
+    const DisplayState* s = Engine::FindCurrentService<DisplayState>();
+    return s ? *s : DEFAULT_DISPLAY;
+}
+DisplayState* MutableSettings() {
+    Engine* e = Engine::TryCurrent();
+    return e ? &e->GetService<DisplayState>() : nullptr;
+}
 }  // namespace
 
 void SetTargetFrameRate(int framesPerSecond) {
-    g_targetFrameRate = framesPerSecond > 0 ? framesPerSecond : FRAME_RATE_PLATFORM_DEFAULT;
+    if (DisplayState* s = MutableSettings())
+        s->targetFrameRate = framesPerSecond > 0 ? framesPerSecond : FRAME_RATE_PLATFORM_DEFAULT;
 }
 int TargetFrameRate() {
-    return g_targetFrameRate;
+    return Settings().targetFrameRate;
 }
 
 void SetScreenSleepTimeout(int value) {
-    g_sleepTimeout = value;
+    if (DisplayState* s = MutableSettings()) s->sleepTimeout = value;
 }
 int ScreenSleepTimeout() {
-    return g_sleepTimeout;
+    return Settings().sleepTimeout;
 }
 
 namespace {
@@ -90,19 +103,19 @@ void FitDefaultWindow(int usableWidth, int usableHeight, int& width, int& height
     }
 }
 
-void PaceWindowFrame(bool wait) {
+void PaceWindowFrame(WindowPace& pace, bool wait) {
     if (!sdl::Window()) return;
-    const int sleep = g_sleepTimeout == SLEEP_NEVER ? SLEEP_NEVER : SLEEP_SYSTEM_SETTING;
-    if (sleep != g_appliedSleepTimeout) {
+    const int sleep = ScreenSleepTimeout() == SLEEP_NEVER ? SLEEP_NEVER : SLEEP_SYSTEM_SETTING;
+    if (sleep != pace.appliedSleepTimeout) {
         if (sleep == SLEEP_NEVER)
             SDL_DisableScreenSaver();
         else
             SDL_EnableScreenSaver();
-        g_appliedSleepTimeout = sleep;
+        pace.appliedSleepTimeout = sleep;
     }
     if (!wait) return;
     const auto now = FramePacer::Clock::now();
-    const auto wake = g_pacer.WakeTime(now, g_targetFrameRate);
+    const auto wake = pace.pacer.WakeTime(now, TargetFrameRate());
     if (wake > now) std::this_thread::sleep_until(wake);
 }
 

@@ -9,6 +9,8 @@ namespace ih::App {
 
 // The platform's own pace: vsync, no extra cap.
 inline constexpr int FRAME_RATE_PLATFORM_DEFAULT = -1;
+// The settings belong to the running engine (a new one starts from the defaults); without
+// an engine the setters do nothing.
 // Frames per second to aim for; 0 or less: the platform default.
 void SetTargetFrameRate(int framesPerSecond);
 int TargetFrameRate();
@@ -46,9 +48,16 @@ private:
     int _fps = 0;
 };
 
+// The window's side of the settings: its frame grid and the sleep policy it was last told
+// (0: nothing yet). Owned by the window backend.
+struct WindowPace {
+    FramePacer pacer;
+    int appliedSleepTimeout = 0;
+};
+
 // Called by the window backend after each presented frame: applies changed settings to
 // the window and, when `wait`, waits out the frame cap.
-void PaceWindowFrame(bool wait = true);
+void PaceWindowFrame(WindowPace& pace, bool wait = true);
 
 }  // namespace detail
 }  // namespace ih::App

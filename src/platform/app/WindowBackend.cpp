@@ -105,7 +105,7 @@ public:
 
     void Present() override {
         SDL_GL_SwapWindow(_window);
-        App::detail::PaceWindowFrame(!_fixedStep);
+        App::detail::PaceWindowFrame(_pace, !_fixedStep);
     }
 
     double FrameSeconds() override {
@@ -151,6 +151,7 @@ private:
     bool _quit = false;
     bool _fixedStep = false;
     std::chrono::steady_clock::time_point _last;
+    App::detail::WindowPace _pace;
 };
 
 }  // namespace

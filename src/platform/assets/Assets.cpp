@@ -3,6 +3,7 @@
 #include "platform/json/Json.hpp"
 #include "platform/log/Log.hpp"
 #include "platform/reflect/TypeBuilder.hpp"
+#include "platform/scene/Engine.hpp"
 #include "platform/scene/Instantiate.hpp"
 #include "platform/scene/SceneInternal.hpp"
 #include "platform/storage/Storage.hpp"
@@ -20,8 +21,12 @@ namespace ih {
 
 namespace Content {
 namespace {
-std::string g_root;
-std::string g_fatal;
+std::string g_root;  // the run's content folder, set before its engine
+// The first fatal content error of the running engine.
+struct FatalState final : EngineService {
+    std::string message;
+};
+const std::string NO_FATAL;
 }  // namespace
 
 void SetRoot(std::string dir) {
@@ -73,16 +78,20 @@ std::string ScenePath(int buildIndex, std::string* sceneName) {
 
 void ReportFatal(const std::string& message) {
     Log::Error(message);
-    if (g_fatal.empty()) g_fatal = message;
+    if (Engine* e = Engine::TryCurrent()) {
+        std::string& fatal = e->GetService<FatalState>().message;
+        if (fatal.empty()) fatal = message;
+    }
 }
 const std::string& FatalError() {
-    return g_fatal;
+    const FatalState* s = Engine::FindCurrentService<FatalState>();
+    return s ? s->message : NO_FATAL;
 }
 bool HasFatalError() {
-    return !g_fatal.empty();
+    return !FatalError().empty();
 }
 void ClearFatalError() {
-    g_fatal.clear();
+    if (FatalState* s = Engine::FindCurrentService<FatalState>()) s->message.clear();
 }
 }  // namespace Content
 
@@ -145,6 +154,7 @@ SettingsAsset* AssetStore::Settings(std::string_view name, std::string& error) {
     }
     if (!Assets::ReadJsonFile(path, json, error)) return nullptr;
     JsonReader r(path);
+    r.strict = true;
     if (!json.is_object()) {
         r.Fail("an object", json);
         error = r.Error();
@@ -166,7 +176,7 @@ SettingsAsset* AssetStore::Settings(std::string_view name, std::string& error) {
     std::unique_ptr<SettingsAsset> asset(dynamic_cast<SettingsAsset*>(made.release()));
     asset->_resourceName = std::string(name);
     _loading.push_back(path);
-    const bool ok = ReadFields(*type, MostDerived(asset.get()), json, r);
+    const bool ok = ReadFields(*type, MostDerived(asset.get()), json, r, {"type"});
     _loading.pop_back();
     if (!ok) {
         error = r.Error();
@@ -246,7 +256,7 @@ SettingsAsset* ReadSettingsAssetReference(const Json& in, const TypeInfo& expect
             r.FailMessage(type->name + " is not a settings class");
             return nullptr;
         }
-        if (!ReadFields(*type, MostDerived(asset.get()), in, r)) return nullptr;
+        if (!ReadFields(*type, MostDerived(asset.get()), in, r, {"type"})) return nullptr;
         SettingsAsset* raw = store.Adopt(std::move(asset));
         raw->OnLoaded();
         return raw;
@@ -277,11 +287,13 @@ struct FieldWork {
     Component* component;
     const Json* json;
     std::string path;
+    bool isOverride;  // "path" names the child, not a field
 };
 
 class TreeBuilder {
 public:
     TreeBuilder(std::string source) : _r(source), _source(std::move(source)) {
+        _r.strict = true;
         _r.resolveId = [this](std::string_view id) -> EngineObject* {
             auto it = _ids.find(std::string(id));
             return it == _ids.end() ? nullptr : EngineObject::Resolve(it->second);
@@ -290,6 +302,7 @@ public:
 
     bool Build(const Json& json, std::vector<std::unique_ptr<SceneObject>>& roots) {
         if (!json.is_object()) return _r.Fail("an object with \"objects\"", json);
+        if (!CheckKeys(json, _r, {"objects"})) return false;
         auto objects = json.find("objects");
         if (objects == json.end() || !objects->is_array()) {
             JsonPathKey k(_r, "objects");
@@ -305,9 +318,15 @@ public:
         // Fields last, so references may point anywhere in the file.
         for (FieldWork& w : _work) {
             JsonReader r(_source);
+            r.strict = true;
             r.resolveId = _r.resolveId;
             r.SetBasePath(w.path);
-            if (!ReadFields(w.component->GetType(), MostDerived(w.component), *w.json, r)) {
+            const bool ok = w.isOverride
+                                ? ReadFields(w.component->GetType(), MostDerived(w.component),
+                                             *w.json, r, {"path", "type", "id"})
+                                : ReadFields(w.component->GetType(), MostDerived(w.component),
+                                             *w.json, r, {"type", "id", "enabled"});
+            if (!ok) {
                 _r.FailMessage("");
                 _error = r.Error();
                 return false;
@@ -359,7 +378,7 @@ private:
             bool enabled = true;
             if (!ReadProp(cj, "enabled", enabled)) return false;
             if (!enabled) c->SetEnabled(false);
-            _work.push_back({c, &cj, _r.Path()});
+            _work.push_back({c, &cj, _r.Path(), false});
         }
         return true;
     }
@@ -389,7 +408,7 @@ private:
                     }
             if (!target) return _r.FailMessage("no " + *type + " at \"" + path + "\"");
             if (!Register(oj, *target)) return false;
-            _work.push_back({target, &oj, _r.Path()});
+            _work.push_back({target, &oj, _r.Path(), true});
         }
         return true;
     }
@@ -399,6 +418,10 @@ private:
             _r.Fail("an object", j);
             return nullptr;
         }
+        if (!CheckKeys(j, _r,
+                       {"id", "name", "active", "layer", "position", "rotation", "scale",
+                        "components", "children", "template", "override"}))
+            return nullptr;
         std::unique_ptr<SceneObject> o;
         if (auto t = j.find("template"); t != j.end()) {
             JsonPathKey k(_r, "template");

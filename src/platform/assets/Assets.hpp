@@ -11,8 +11,10 @@
 // refer to "#id" (an object or component of the same file), "@templates/X" and
 // "@settings/X".
 //
-// Bad content stops the load with one error naming the file, the JSON path and what was
-// expected; the error is also recorded (Content::FatalError) so the program can exit.
+// Content is read strictly: an unknown key, a wrong type, an unknown class or a bad
+// authored-event binding (AuthoredEvent.hpp) stops the load with one error naming the
+// file, the JSON path and what was expected; the error is also recorded
+// (Content::FatalError, per engine) so the program can exit with code 2.
 #pragma once
 
 #include "platform/reflect/Reflect.hpp"
@@ -29,6 +31,7 @@ namespace ih {
 class SettingsAsset : public Reflectable {
     IH_ABSTRACT_CLASS(SettingsAsset, Reflectable)
 
+public:
     const std::string& ResourceName() const { return _resourceName; }
     // After the fields are read from the file.
     virtual void OnLoaded() {}

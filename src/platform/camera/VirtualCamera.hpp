@@ -66,6 +66,7 @@ float EvaluateBlend(BlendStyle style, float t, const AnimationCurve* custom = nu
 
 struct BlendDefinition {
     IH_RECORD(BlendDefinition)
+public:
     BlendStyle style = BlendStyle::EaseInOut;
     float duration = 2;  // seconds
     AnimationCurve customCurve;
@@ -144,6 +145,7 @@ private:
 class VirtualCameraBase : public Component {
     IH_ABSTRACT_CLASS(VirtualCameraBase, Component)
 
+public:
     int priority = 10;
 
     int Priority() const { return priority; }
@@ -199,6 +201,7 @@ enum class BindingMode {
 class VirtualCamera : public VirtualCameraBase {
     IH_CLASS(VirtualCamera, VirtualCameraBase)
 
+public:
     Ref<SceneObject> follow;  // none: the camera stays where its object is
     Vec3 followOffset{0, 0, -10};
     BindingMode bindingMode = BindingMode::WorldSpace;
@@ -214,6 +217,7 @@ protected:
 
 struct FreeLookRig {
     IH_RECORD(FreeLookRig)
+public:
     float height = 2;
     float radius = 6;
 };
@@ -223,6 +227,7 @@ struct FreeLookRig {
 class FreeLook : public VirtualCameraBase {
     IH_CLASS(FreeLook, VirtualCameraBase)
 
+public:
     Ref<SceneObject> follow;
     Ref<SceneObject> lookAt;  // none: the follow target
     float xAxis = 0;          // degrees; 0 looks along the world's +z
@@ -245,6 +250,7 @@ protected:
 class ClearShot : public VirtualCameraBase {
     IH_CLASS(ClearShot, VirtualCameraBase)
 
+public:
     BlendDefinition defaultBlend;
 
     bool HasChildCameras() const override { return true; }
@@ -263,6 +269,7 @@ private:
 
 struct StateDrivenInstruction {
     IH_RECORD(StateDrivenInstruction)
+public:
     std::string state;  // a state name of the animator's layer
     Ref<VirtualCameraBase> camera;
 };
@@ -272,6 +279,7 @@ struct StateDrivenInstruction {
 class StateDrivenCamera : public VirtualCameraBase {
     IH_CLASS(StateDrivenCamera, VirtualCameraBase)
 
+public:
     Ref<AnimationController> animatedTarget;
     int layerIndex = 0;
     std::vector<StateDrivenInstruction> instructions;
@@ -295,6 +303,7 @@ private:
 class MixingCamera : public VirtualCameraBase {
     IH_CLASS(MixingCamera, VirtualCameraBase)
 
+public:
     std::vector<float> weights;
 
     bool HasChildCameras() const override { return true; }
@@ -305,6 +314,7 @@ protected:
 
 struct BlendListInstruction {
     IH_RECORD(BlendListInstruction)
+public:
     Ref<VirtualCameraBase> camera;
     float hold = 2;         // seconds on this camera after blending to it
     BlendDefinition blend;  // into this camera (unused for the first)
@@ -315,6 +325,7 @@ struct BlendListInstruction {
 class BlendListCamera : public VirtualCameraBase {
     IH_CLASS(BlendListCamera, VirtualCameraBase)
 
+public:
     std::vector<BlendListInstruction> instructions;
     bool loop = false;
 
@@ -339,6 +350,7 @@ private:
 class CameraBrain : public Component {
     IH_CLASS(CameraBrain, Component)
 
+public:
     BlendDefinition defaultBlend;  // how the next change of live camera blends
     bool ignoreTimeScale = true;   // blends and damping on real time
 

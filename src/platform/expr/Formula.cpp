@@ -1,6 +1,7 @@
 #include "platform/expr/Formula.hpp"
 
 #include "platform/math/Random.hpp"
+#include "platform/scene/Engine.hpp"
 
 #include <muParserBase.h>
 
@@ -364,9 +365,15 @@ FormulaEvaluator::FormulaEvaluator(size_t cacheCapacity)
 
 FormulaEvaluator::~FormulaEvaluator() = default;
 
+namespace {
+// The shared evaluator and its cache belong to the running engine.
+struct FormulaState final : EngineService {
+    FormulaEvaluator evaluator;
+};
+}  // namespace
+
 FormulaEvaluator& FormulaEvaluator::Shared() {
-    static FormulaEvaluator shared;
-    return shared;
+    return Engine::Current().GetService<FormulaState>().evaluator;
 }
 
 double FormulaEvaluator::Evaluate(std::string_view formula, FormulaVariables variables) {
@@ -392,7 +399,9 @@ size_t FormulaEvaluator::CachedCount() const {
 }
 
 double EvaluateFormula(std::string_view formula, FormulaVariables variables) {
-    return FormulaEvaluator::Shared().Evaluate(formula, variables);
+    if (Engine::TryCurrent()) return FormulaEvaluator::Shared().Evaluate(formula, variables);
+    FormulaEvaluator once(0);  // no engine: nothing to keep the parse in
+    return once.Evaluate(formula, variables);
 }
 
 }  // namespace ih

@@ -69,7 +69,8 @@ public:
     FormulaEvaluator(const FormulaEvaluator&) = delete;
     FormulaEvaluator& operator=(const FormulaEvaluator&) = delete;
 
-    // The evaluator the game shares (the stats use it).
+    // The evaluator the game shares (the stats use it): the running engine's, so a new
+    // engine starts with an empty cache. Needs an engine.
     static FormulaEvaluator& Shared();
 
     // The value of `formula`, or 0 when it does not parse or does not give a finite number.
@@ -88,7 +89,8 @@ private:
     size_t _capacity;
 };
 
-// FormulaEvaluator::Shared().Evaluate(formula, variables).
+// FormulaEvaluator::Shared().Evaluate(formula, variables); without an engine, a parse kept
+// for this call only.
 double EvaluateFormula(std::string_view formula, FormulaVariables variables = {});
 
 }  // namespace ih

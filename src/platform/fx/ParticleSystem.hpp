@@ -40,6 +40,7 @@ enum class ParticleSpace {
 
 struct ParticleBurst {
     IH_RECORD(ParticleBurst)
+public:
     float time = 0;  // seconds into each run of the system
     int count = 10;
 };
@@ -47,6 +48,7 @@ struct ParticleBurst {
 class ParticleSystem : public Component, public TransparentSource {
     IH_CLASS(ParticleSystem, Component)
 
+public:
     // Timing.
     float duration = 1;  // seconds of emission per run
     bool looping = false;

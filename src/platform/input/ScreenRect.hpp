@@ -10,6 +10,7 @@ namespace ih {
 struct ScreenRect {
     IH_RECORD(ScreenRect)
 
+public:
     float x = 0, y = 0, width = 0, height = 0;
 
     // Left and bottom edges inside, right and top edges outside; nothing is inside a

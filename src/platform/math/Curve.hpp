@@ -13,6 +13,7 @@ namespace ih {
 
 struct Keyframe {
     IH_RECORD(Keyframe)
+public:
     float time = 0, value = 0, inTangent = 0, outTangent = 0;
 
     bool operator==(const Keyframe&) const = default;
@@ -21,6 +22,7 @@ struct Keyframe {
 class AnimationCurve {
     IH_RECORD(AnimationCurve)
 
+public:
     std::vector<Keyframe> keys;  // in time order
 
     AnimationCurve() = default;

@@ -34,6 +34,7 @@ enum class NavMeshPathStatus {
 
 struct NavMeshBuildSettings {
     IH_RECORD(NavMeshBuildSettings)
+public:
     float agentRadius = 0.5f;
     float agentHeight = 2.0f;
     float agentMaxClimb = 0.4f;  // step height
@@ -125,6 +126,7 @@ enum class NavCollectObjects { Children = 0, Scene = 1 };
 class NavMeshSurface : public Component {
     IH_CLASS(NavMeshSurface, Component)
 
+public:
     static constexpr int EXECUTION_ORDER = -900;
 
     NavMeshBuildSettings settings;
@@ -147,6 +149,7 @@ private:
 class NavAgent final : public Component {
     IH_CLASS(NavAgent, Component)
 
+public:
     // After the state managers hand over their targets (10), before the controllers.
     static constexpr int EXECUTION_ORDER = 50;
 

@@ -24,6 +24,7 @@ inline bool HasFlag(CollisionFlags flags, CollisionFlags f) {
 class CharacterBody final : public Collider {
     IH_CLASS(CharacterBody, Collider)
 
+public:
     float radius = 0.5f;
     float height = 2.0f;       // end to end
     float slopeLimit = 45.0f;  // degrees; steeper surfaces are walls

@@ -29,6 +29,7 @@ struct ColliderShape {
 class Collider : public Component {
     IH_ABSTRACT_CLASS(Collider, Component)
 
+public:
     bool isTrigger = false;
     Vec3 center{0, 0, 0};  // local offset of the volume from the object's origin
 
@@ -58,12 +59,14 @@ private:
 
 class BoxCollider final : public Collider {
     IH_CLASS(BoxCollider, Collider)
+public:
     Vec3 size{1, 1, 1};
     ColliderShape ScaledShape(const Vec3& scale) const override;
 };
 
 class SphereCollider final : public Collider {
     IH_CLASS(SphereCollider, Collider)
+public:
     float radius = 0.5f;
     // The largest scale axis scales the radius.
     ColliderShape ScaledShape(const Vec3& scale) const override;
@@ -72,6 +75,7 @@ class SphereCollider final : public Collider {
 // Upright along the object's Y axis; `height` includes both end caps.
 class CapsuleCollider final : public Collider {
     IH_CLASS(CapsuleCollider, Collider)
+public:
     float radius = 0.5f;
     float height = 2.0f;
     // Y scales the height, the larger of X and Z the radius.

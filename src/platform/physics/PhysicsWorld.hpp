@@ -30,12 +30,14 @@ class Collider;
 
 struct LayerPair {
     IH_RECORD(LayerPair)
+public:
     int a = 0;
     int b = 0;
 };
 
 class PhysicsSettings final : public SettingsAsset {
     IH_CLASS(PhysicsSettings, SettingsAsset)
+public:
     float gravity = 9.81f;                     // units per second², pulling along -Y
     std::vector<std::string> layerNames;       // by layer number; may be shorter than 32
     std::vector<LayerPair> ignoredLayerPairs;  // pairs of layers that never interact

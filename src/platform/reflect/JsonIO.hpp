@@ -1,8 +1,10 @@
 // Reading JSON onto described objects and writing them out.
 //
-// A reader applies JSON onto an existing object: keys that name a field replace it, other
-// keys are ignored, fields without a key keep their values. The first type mismatch stops
-// the read with one error naming the source, the JSON path and what was expected.
+// A reader applies JSON onto an existing object: keys that name a field replace it, fields
+// without a key keep their values. A lenient reader (save files, which older and newer
+// versions share) ignores other keys; a strict one (content) fails on them. The first
+// failure stops the read with one error naming the source, the JSON path and what was
+// expected.
 #pragma once
 
 #include "platform/json/Json.hpp"
@@ -10,7 +12,9 @@
 #include "platform/scene/Object.hpp"
 
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ih {
@@ -35,6 +39,9 @@ public:
     void PushKey(std::string_view key) { _path.push_back({std::string(key), -1}); }
     void PushIndex(int index) { _path.push_back({{}, index}); }
     void Pop() { _path.pop_back(); }
+
+    // Content: a key that names no field is an error. Saves read leniently.
+    bool strict = false;
 
     // "#id" references within the file being loaded.
     std::function<EngineObject*(std::string_view id)> resolveId;
@@ -66,7 +73,11 @@ public:
 };
 
 // Applies the object `in` onto the fields of `object` (a most-derived pointer of `type`).
-bool ReadFields(const TypeInfo& type, void* object, const Json& in, JsonReader& r);
+// `ownKeys` are keys the caller reads itself ("type", "id"), never unknown.
+bool ReadFields(const TypeInfo& type, void* object, const Json& in, JsonReader& r,
+                std::initializer_list<std::string_view> ownKeys = {});
+// A strict reader fails on the first key of the object `in` that is not in `known`.
+bool CheckKeys(const Json& in, JsonReader& r, std::initializer_list<std::string_view> known);
 // Writes the saved fields of `object` in declaration order.
 void WriteFields(const TypeInfo& type, const void* object, Json& out, JsonWriter& w);
 

@@ -3,6 +3,7 @@
 #include "platform/log/Log.hpp"
 #include "platform/reflect/TypeBuilder.hpp"
 
+#include <algorithm>
 #include <map>
 
 namespace ih {
@@ -89,15 +90,89 @@ bool JsonReader::FailMessage(std::string message) {
     return false;
 }
 
-bool ReadFields(const TypeInfo& type, void* object, const Json& in, JsonReader& r) {
+static size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
+
+// `candidates`: the names the key may have meant; the nearest is suggested.
+static bool UnknownKey(JsonReader& r, const std::string& key,
+                       const std::vector<std::string_view>& candidates = {}) {
+    std::string_view best;
+    // Near enough to be a slip, and never a guess at a one-letter key.
+    size_t bestDistance = std::min(key.size(), std::max<size_t>(2, key.size() / 3) + 1);
+    for (std::string_view c : candidates) {
+        const size_t d = EditDistance(key, c);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = c;
+        }
+    }
+    return r.FailMessage("unknown key \"" + key + "\"" +
+                         (best.empty() ? "" : " (did you mean \"" + std::string(best) + "\"?)"));
+}
+
+bool ReadFields(const TypeInfo& type, void* object, const Json& in, JsonReader& r,
+                std::initializer_list<std::string_view> ownKeys) {
     if (!in.is_object()) return r.Fail("an object", in);
     for (auto it = in.begin(); it != in.end(); ++it) {
         const FieldInfo* f = type.FindField(it.key());
-        if (!f) continue;  // unknown keys are ignored, as older and newer files need
+        if (!f) {
+            // Older and newer save files carry keys this version does not know.
+            if (!r.strict) continue;
+            bool own = false;
+            for (std::string_view k : ownKeys)
+                own = own || k == it.key();
+            if (own) continue;
+            std::vector<std::string_view> names;
+            for (const FieldInfo& field : type.fields)
+                names.push_back(field.name);
+            return UnknownKey(r, it.key(), names);
+        }
         JsonPathKey p(r, it.key());
         if (!f->codec->read(f->Address(object), it.value(), r)) return false;
     }
     return true;
+}
+
+bool CheckKeys(const Json& in, JsonReader& r, std::initializer_list<std::string_view> known) {
+    if (!r.strict || !in.is_object()) return true;
+    for (auto it = in.begin(); it != in.end(); ++it) {
+        bool found = false;
+        for (std::string_view k : known)
+            found = found || k == it.key();
+        if (!found) return UnknownKey(r, it.key(), std::vector<std::string_view>(known));
+    }
+    return true;
+}
+
+const char* CallArgKindName(CallArgKind kind) {
+    switch (kind) {
+        case CallArgKind::None:
+            return "none";
+        case CallArgKind::Bool:
+            return "bool";
+        case CallArgKind::Int:
+            return "int";
+        case CallArgKind::Float:
+            return "float";
+        case CallArgKind::String:
+            return "string";
+        case CallArgKind::Object:
+            return "object";
+    }
+    return "none";
 }
 
 void WriteFields(const TypeInfo& type, const void* object, Json& out, JsonWriter& w) {
@@ -172,6 +247,7 @@ bool ReadColor(const Json& in, Color& c, JsonReader& r) {
         return true;
     }
     if (in.is_object()) {
+        if (!CheckKeys(in, r, {"r", "g", "b", "a"})) return false;
         float v[4] = {c.r, c.g, c.b, c.a};
         const char* keys[] = {"r", "g", "b", "a"};
         for (int i = 0; i < 4; ++i) {

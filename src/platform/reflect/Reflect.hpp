@@ -31,6 +31,7 @@ class TypeInfo;
 struct EnumInfo;
 class JsonReader;
 class JsonWriter;
+class EngineObject;
 
 // Root of every class with a run-time description that is handled through a base pointer.
 class Reflectable {
@@ -54,6 +55,7 @@ enum class FieldKind {
     Asset,  // settings asset
     Record,
     List,
+    Event,  // authored callback list (AuthoredEvent)
     Other,
 };
 
@@ -116,11 +118,31 @@ struct FieldInfo {
     void* Address(void* object) const { return address(object); }
 };
 
+// The kinds of the one argument content may give a method (authored events).
+enum class CallArgKind : uint8_t { None, Bool, Int, Float, String, Object };
+const char* CallArgKindName(CallArgKind kind);  // "bool", "int", ..., "none"
+
+// An argument on its way to a described method: the member of `kind` is set.
+struct CallArg {
+    CallArgKind kind = CallArgKind::None;
+    bool b = false;
+    int64_t i = 0;
+    double f = 0;
+    const std::string* s = nullptr;
+    EngineObject* object = nullptr;
+};
+
 struct MethodInfo {
     std::string name;
     std::vector<const Codec*> params;
     std::function<void(void*, const Json& args, JsonReader& r)> invoke;  // args: array
     std::optional<CommandMarker> command;
+    // Set when content may call the method: no parameter, or one of a CallArgKind.
+    bool callable = false;
+    CallArgKind argKind = CallArgKind::None;
+    // Object parameters: whether an object (or a component on it) fits.
+    std::function<bool(EngineObject*)> acceptsObject;
+    std::function<void(void*, const CallArg&)> call;  // most-derived object, argument
 };
 
 class TypeInfo {
@@ -134,6 +156,9 @@ public:
     bool isComponent = false;
     bool isSettingsAsset = false;
     std::function<std::unique_ptr<Reflectable>()> create;  // empty for abstract classes
+    // A default-constructed value of any default-constructible described type (records
+    // too), as its most-derived pointer.
+    std::function<std::shared_ptr<void>()> createValue;
 
     bool IsA(const TypeInfo& other) const;
     const FieldInfo* FindField(std::string_view fieldName) const;
@@ -150,6 +175,9 @@ const std::vector<const TypeInfo*>& All();
 
 template <class T>
 class TypeBuilder;
+namespace detail {
+struct TypeAccess;
+}
 
 // Address of the most-derived object, which field accessors expect.
 inline void* MostDerived(Reflectable* r) {
@@ -161,6 +189,10 @@ inline const void* MostDerived(const Reflectable* r) {
 
 }  // namespace ih
 
+// StaticType, GetType and Super are public; Describe is private and the type builder
+// (TypeAccess, TypeBuilder) a friend, so a description may name private fields. The
+// macro ends private, as a class body begins: what follows has the access it is
+// declared with, and `_private` fields are private.
 #define IH_CLASS(Self, Base)                          \
 public:                                               \
     using Super = Base;                               \
@@ -168,16 +200,26 @@ public:                                               \
     const ::ih::TypeInfo& GetType() const override {  \
         return Self::StaticType();                    \
     }                                                 \
+                                                      \
+private:                                              \
+    friend struct ::ih::detail::TypeAccess;           \
+    template <class>                                  \
+    friend class ::ih::TypeBuilder;                   \
     static void Describe(::ih::TypeBuilder<Self>& t); \
                                                       \
-public:
+private:
 
 #define IH_RECORD(Self)                               \
 public:                                               \
     static const ::ih::TypeInfo& StaticType();        \
+                                                      \
+private:                                              \
+    friend struct ::ih::detail::TypeAccess;           \
+    template <class>                                  \
+    friend class ::ih::TypeBuilder;                   \
     static void Describe(::ih::TypeBuilder<Self>& t); \
                                                       \
-public:
+private:
 
 // Abstract polymorphic base with a description but no factory.
 #define IH_ABSTRACT_CLASS(Self, Base) IH_CLASS(Self, Base)

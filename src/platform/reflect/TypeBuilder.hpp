@@ -5,7 +5,11 @@
 //       t.Field("_target", &Mover::_target);                 // Ref<T>: "#id" in content
 //       t.Field("index", &Mover::index, ih::CommandMarker::IntRange(-10, 10));
 //       t.Method("GiveMoney", &Mover::GiveMoney);            // debug command
+//       t.Callable("Jump", &Mover::Jump);                    // authored events only
 //   }
+//
+// A method with no parameter, or one bool, integer, float, string or object parameter
+// (Ref<T>, T*), can also be called by authored events (AuthoredEvent.hpp).
 //
 // Supported field types: bool, integers, float, double, std::string, described enums,
 // Vec2/3/4, Quat, Color, described records, std::vector of any of these, Ref<T>, pointers
@@ -20,6 +24,8 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -71,6 +77,9 @@ bool ReadVec(const Json& in, V& v, JsonReader& r) {
         return true;
     }
     if (in.is_object()) {
+        if (N == 2 && !CheckKeys(in, r, {"x", "y"})) return false;
+        if (N == 3 && !CheckKeys(in, r, {"x", "y", "z"})) return false;
+        if (N == 4 && !CheckKeys(in, r, {"x", "y", "z", "w"})) return false;
         for (int i = 0; i < N; ++i) {
             auto it = in.find(names[i]);
             if (it == in.end()) continue;
@@ -91,6 +100,93 @@ void WriteVec(const V& v, Json& out) {
 }
 
 bool ReadColor(const Json& in, Color& c, JsonReader& r);
+
+EngineObject* ReadObjectReference(const Json& in, JsonReader& r, bool& ok);
+void WriteObjectReference(const EngineObject* o, Json& out, JsonWriter& w);
+// Ref<Component type> read from a scene object ("#objectId") takes that object's component.
+EngineObject* ComponentOnObject(EngineObject* o, const std::function<bool(EngineObject*)>& isT);
+
+// `o`, or the transform or component on its object, as a T.
+template <class T>
+T* ObjectAs(EngineObject* o) {
+    if (!o) return nullptr;
+    if (T* t = dynamic_cast<T*>(o)) return t;
+    EngineObject* c =
+        ComponentOnObject(o, [](EngineObject* x) { return dynamic_cast<T*>(x) != nullptr; });
+    return c ? dynamic_cast<T*>(c) : nullptr;
+}
+
+// How a parameter type takes an authored call's argument.
+template <class P, class Enable = void>
+struct CallParam {
+    static constexpr bool ok = false;
+};
+template <>
+struct CallParam<bool> {
+    static constexpr bool ok = true;
+    static constexpr CallArgKind kind = CallArgKind::Bool;
+    static bool Get(const CallArg& a) { return a.b; }
+};
+template <class P>
+struct CallParam<P, std::enable_if_t<std::is_integral_v<P> && !std::is_same_v<P, bool>>> {
+    static constexpr bool ok = true;
+    static constexpr CallArgKind kind = CallArgKind::Int;
+    static P Get(const CallArg& a) { return P(a.i); }
+};
+template <class P>
+struct CallParam<P, std::enable_if_t<std::is_floating_point_v<P>>> {
+    static constexpr bool ok = true;
+    static constexpr CallArgKind kind = CallArgKind::Float;
+    static P Get(const CallArg& a) { return P(a.f); }
+};
+template <>
+struct CallParam<std::string> {
+    static constexpr bool ok = true;
+    static constexpr CallArgKind kind = CallArgKind::String;
+    static const std::string& Get(const CallArg& a) { return *a.s; }
+};
+template <>
+struct CallParam<std::string_view> {
+    static constexpr bool ok = true;
+    static constexpr CallArgKind kind = CallArgKind::String;
+    static std::string_view Get(const CallArg& a) { return *a.s; }
+};
+template <class T>
+struct CallParam<Ref<T>> {
+    static constexpr bool ok = true;
+    static constexpr CallArgKind kind = CallArgKind::Object;
+    static Ref<T> Get(const CallArg& a) { return Ref<T>(ObjectAs<T>(a.object)); }
+    static bool Accepts(EngineObject* o) { return ObjectAs<T>(o) != nullptr; }
+};
+template <class T>
+struct CallParam<T*, std::enable_if_t<std::is_polymorphic_v<T> && !std::is_const_v<T> &&
+                                      !std::is_base_of_v<SettingsAsset, T>>> {
+    static constexpr bool ok = true;
+    static constexpr CallArgKind kind = CallArgKind::Object;
+    static T* Get(const CallArg& a) { return ObjectAs<T>(a.object); }
+    static bool Accepts(EngineObject* o) { return ObjectAs<T>(o) != nullptr; }
+};
+
+// Fills the authored-call part of `m` for a method of T with parameters A...
+template <class T, class... A, class Fn>
+void SetCallable(MethodInfo& m, Fn fn) {
+    if constexpr (sizeof...(A) == 0) {
+        m.callable = true;
+        m.argKind = CallArgKind::None;
+        m.call = [fn](void* obj, const CallArg&) { fn(static_cast<T*>(obj)); };
+    } else if constexpr (sizeof...(A) == 1) {
+        using P = std::decay_t<std::tuple_element_t<0, std::tuple<A...>>>;
+        if constexpr (CallParam<P>::ok) {
+            m.callable = true;
+            m.argKind = CallParam<P>::kind;
+            if constexpr (CallParam<P>::kind == CallArgKind::Object)
+                m.acceptsObject = [](EngineObject* o) { return CallParam<P>::Accepts(o); };
+            m.call = [fn](void* obj, const CallArg& a) {
+                fn(static_cast<T*>(obj), CallParam<P>::Get(a));
+            };
+        }
+    }
+}
 
 }  // namespace detail
 
@@ -396,8 +492,6 @@ struct CodecOf<std::vector<T>> {
 };
 
 namespace detail {
-EngineObject* ReadObjectReference(const Json& in, JsonReader& r, bool& ok);
-void WriteObjectReference(const EngineObject* o, Json& out, JsonWriter& w);
 template <class T>
 const TypeInfo* TypeOfOrNull() {
     if constexpr (HasStaticType<T>)
@@ -405,8 +499,6 @@ const TypeInfo* TypeOfOrNull() {
     else
         return nullptr;
 }
-// Ref<Component type> read from a scene object ("#objectId") takes that object's component.
-EngineObject* ComponentOnObject(EngineObject* o, const std::function<bool(EngineObject*)>& isT);
 }  // namespace detail
 
 template <class T>
@@ -429,12 +521,7 @@ struct CodecOf<Ref<T>> {
                     ref.Reset();
                     return true;
                 }
-                T* t = dynamic_cast<T*>(o);
-                if (!t) {
-                    o = detail::ComponentOnObject(
-                        o, [](EngineObject* x) { return dynamic_cast<T*>(x) != nullptr; });
-                    t = o ? dynamic_cast<T*>(o) : nullptr;
-                }
+                T* t = detail::ObjectAs<T>(o);
                 if (!t) return r.Fail("a reference to an object with the right component", in);
                 ref = Ref<T>(t);
                 return true;
@@ -508,6 +595,8 @@ public:
         m.invoke = [method](void* obj, const Json& args, JsonReader& r) {
             Call(static_cast<T*>(obj), method, args, r, std::index_sequence_for<A...>{});
         };
+        detail::SetCallable<T, A...>(
+            m, [method](T* o, auto&&... a) { (o->*method)(std::forward<decltype(a)>(a)...); });
         _info.methods.push_back(std::move(m));
         return *this;
     }
@@ -523,8 +612,16 @@ public:
         m.invoke = [method](void* obj, const Json& args, JsonReader& r) {
             CallConst(static_cast<const T*>(obj), method, args, r, std::index_sequence_for<A...>{});
         };
+        detail::SetCallable<T, A...>(
+            m, [method](T* o, auto&&... a) { (o->*method)(std::forward<decltype(a)>(a)...); });
         _info.methods.push_back(std::move(m));
         return *this;
+    }
+
+    // A method only authored events call (not a debug command).
+    template <class M>
+    TypeBuilder& Callable(std::string name, M method) {
+        return Method(std::move(name), method, std::nullopt);
     }
 
 private:
@@ -571,55 +668,74 @@ private:
 };
 
 namespace detail {
-template <class T>
-void InheritBase(TypeInfo& info) {
-    if constexpr (requires { typename T::Super; }) {
-        using Base = typename T::Super;
-        if constexpr (HasStaticType<Base> && !std::is_same_v<Base, T>) {
-            const TypeInfo& base = Base::StaticType();
-            info.base = &base;
-            for (const FieldInfo& bf : base.fields) {
-                FieldInfo f = bf;
-                f.address = [inner = bf.address](void* obj) -> void* {
-                    return inner(static_cast<Base*>(static_cast<T*>(obj)));
-                };
-                info.fields.push_back(std::move(f));
-            }
-            for (const MethodInfo& bm : base.methods) {
-                MethodInfo m = bm;
-                m.invoke = [inner = bm.invoke](void* obj, const Json& a, JsonReader& r) {
-                    inner(static_cast<Base*>(static_cast<T*>(obj)), a, r);
-                };
-                info.methods.push_back(std::move(m));
-            }
-        }
-    }
-    // EXECUTION_ORDER is inherited through name lookup: the nearest declaration wins.
-    if constexpr (requires { T::EXECUTION_ORDER; }) info.executionOrder = T::EXECUTION_ORDER;
-}
 
 std::string ShortTypeName(const char* qualified);
 std::string DottedTypeName(const char* qualified);
 
+// Builds descriptions. Described classes befriend it (IH_CLASS, IH_RECORD), so their
+// Describe, Super and EXECUTION_ORDER may be private.
+struct TypeAccess {
+    template <class T>
+    static void InheritBase(TypeInfo& info) {
+        if constexpr (requires { typename T::Super; }) {
+            using Base = typename T::Super;
+            if constexpr (HasStaticType<Base> && !std::is_same_v<Base, T>) {
+                const TypeInfo& base = Base::StaticType();
+                info.base = &base;
+                for (const FieldInfo& bf : base.fields) {
+                    FieldInfo f = bf;
+                    f.address = [inner = bf.address](void* obj) -> void* {
+                        return inner(static_cast<Base*>(static_cast<T*>(obj)));
+                    };
+                    info.fields.push_back(std::move(f));
+                }
+                for (const MethodInfo& bm : base.methods) {
+                    MethodInfo m = bm;
+                    m.invoke = [inner = bm.invoke](void* obj, const Json& a, JsonReader& r) {
+                        inner(static_cast<Base*>(static_cast<T*>(obj)), a, r);
+                    };
+                    if (bm.call)
+                        m.call = [inner = bm.call](void* obj, const CallArg& a) {
+                            inner(static_cast<Base*>(static_cast<T*>(obj)), a);
+                        };
+                    info.methods.push_back(std::move(m));
+                }
+            }
+        }
+        // EXECUTION_ORDER is inherited through name lookup: the nearest declaration wins.
+        if constexpr (requires { T::EXECUTION_ORDER; }) info.executionOrder = T::EXECUTION_ORDER;
+    }
+
+    template <class T>
+    static const TypeInfo& Build(const char* name) {
+        static const TypeInfo* built = [name] {
+            auto* info = new TypeInfo();
+            info->name = ShortTypeName(name);
+            info->fullName = DottedTypeName(name);
+            InheritBase<T>(*info);
+            info->isComponent = std::is_base_of_v<Component, T>;
+            info->isSettingsAsset = std::is_base_of_v<SettingsAsset, T>;
+            if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
+                if constexpr (std::is_base_of_v<Reflectable, T>)
+                    info->create = []() -> std::unique_ptr<Reflectable> {
+                        return std::make_unique<T>();
+                    };
+                info->createValue = []() -> std::shared_ptr<void> {
+                    return std::static_pointer_cast<void>(std::make_shared<T>());
+                };
+            }
+            TypeBuilder<T> builder(*info);
+            T::Describe(builder);
+            TypeRegistry::Register(*info);
+            return info;
+        }();
+        return *built;
+    }
+};
+
 template <class T>
 const TypeInfo& BuildType(const char* name) {
-    static const TypeInfo* built = [name] {
-        auto* info = new TypeInfo();
-        info->name = ShortTypeName(name);
-        info->fullName = DottedTypeName(name);
-        InheritBase<T>(*info);
-        info->isComponent = std::is_base_of_v<Component, T>;
-        info->isSettingsAsset = std::is_base_of_v<SettingsAsset, T>;
-        if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T> &&
-                      std::is_base_of_v<Reflectable, T>) {
-            info->create = []() -> std::unique_ptr<Reflectable> { return std::make_unique<T>(); };
-        }
-        TypeBuilder<T> builder(*info);
-        T::Describe(builder);
-        TypeRegistry::Register(*info);
-        return info;
-    }();
-    return *built;
+    return TypeAccess::Build<T>(name);
 }
 
 }  // namespace detail

@@ -8,6 +8,7 @@ namespace ih {
 
 class Billboard : public Component {
     IH_CLASS(Billboard, Component)
+public:
     static constexpr int EXECUTION_ORDER = 1000;  // after whatever turned the parent this frame
 
     void LateUpdate() override;

@@ -17,6 +17,7 @@ namespace ih {
 class Camera : public Component {
     IH_CLASS(Camera, Component)
 
+public:
     float fieldOfView = 60.0f;  // vertical, degrees
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000.0f;
@@ -58,6 +59,7 @@ enum class CameraRenderType { Base = 0, Overlay = 1 };
 class CameraData : public Component {
     IH_CLASS(CameraData, Component)
 
+public:
     CameraRenderType renderType = CameraRenderType::Base;
     std::vector<Ref<Camera>> cameraStack;
 };

@@ -12,6 +12,7 @@ namespace ih {
 class MeshRenderer : public Component {
     IH_CLASS(MeshRenderer, Component)
 
+public:
     MeshShape mesh = MeshShape::Box;
     Color color = Color::White();
     float emission = 0;  // 0: lit; 1: the colour as is (lava, glows)
@@ -27,6 +28,7 @@ class MeshRenderer : public Component {
 class BlobShadow : public Component {
     IH_CLASS(BlobShadow, Component)
 
+public:
     float radius = 0.5f;
     float opacity = 0.4f;
     float groundHeight = 0;
@@ -40,6 +42,7 @@ class BlobShadow : public Component {
 class DirectionalLight : public Component {
     IH_CLASS(DirectionalLight, Component)
 
+public:
     Color color = Color::White();
     float intensity = 1.0f;
     Color ambientColor = Color(0.42f, 0.40f, 0.46f, 1.0f);

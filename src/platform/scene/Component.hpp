@@ -25,6 +25,7 @@ class Engine;
 class Component : public EngineObject {
     IH_ABSTRACT_CLASS(Component, EngineObject)
 
+public:
     static constexpr int EXECUTION_ORDER = 0;
 
     SceneObject& Owner() const { return *_owner; }

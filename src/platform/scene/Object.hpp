@@ -29,6 +29,7 @@ struct Handle {
 class EngineObject : public Reflectable {
     IH_ABSTRACT_CLASS(EngineObject, Reflectable)
 
+public:
     EngineObject();
     ~EngineObject() override;
     EngineObject(const EngineObject&) = delete;

@@ -8,7 +8,9 @@
 #include <algorithm>
 
 IH_TYPE(ih::Component) {}
-IH_TYPE(ih::SceneObject) {}
+IH_TYPE(ih::SceneObject) {
+    t.Callable("SetActive", &ih::SceneObject::SetActive);
+}
 
 namespace ih {
 namespace detail {

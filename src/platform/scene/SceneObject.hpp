@@ -19,6 +19,7 @@ class Scene;
 class SceneObject final : public EngineObject {
     IH_CLASS(SceneObject, EngineObject)
 
+public:
     // A new root object in `scene` (the active scene when null).
     static SceneObject* Create(std::string name, Scene* scene = nullptr);
     // A new child of `parent`, at the parent's origin.

@@ -17,6 +17,7 @@ class SceneObject;
 class Transform final : public EngineObject {
     IH_CLASS(Transform, EngineObject)
 
+public:
     explicit Transform(SceneObject& owner) : _owner(&owner) {}
     Transform() = delete;
     ~Transform() override;

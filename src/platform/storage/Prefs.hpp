@@ -1,5 +1,6 @@
 // The preference store: string keys to integers and strings, one JSON file
-// ("prefs.json") in the data folder, written atomically on every change.
+// ("prefs.json") in the data folder, written atomically on every change. What is in
+// memory belongs to the running engine; without one every call reads (and writes) the file.
 #pragma once
 
 #include <cstdint>

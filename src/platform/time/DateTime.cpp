@@ -1,5 +1,7 @@
 #include "platform/time/DateTime.hpp"
 
+#include "platform/scene/Engine.hpp"
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -13,9 +15,14 @@ constexpr int64_t MS_PER_DAY = 86'400'000;
 // 0001-01-01 in days since the Unix epoch.
 constexpr int64_t FIRST_DAY = chr::sys_days{chr::year{1} / 1 / 1}.time_since_epoch().count();
 
-std::optional<DateTime>& NowOverride() {
-    static std::optional<DateTime> value;
-    return value;
+// A fixed clock belongs to the engine that set it.
+struct FixedClock final : EngineService {
+    std::optional<DateTime> now;
+};
+
+std::optional<DateTime> NowOverride() {
+    const FixedClock* c = Engine::FindCurrentService<FixedClock>();
+    return c ? c->now : std::nullopt;
 }
 
 // Days from 0001-01-01 to the given civil date.
@@ -56,7 +63,7 @@ bool Expect(std::string_view s, size_t& pos, char c) {
 }  // namespace
 
 DateTime DateTime::Now() {
-    if (NowOverride()) return *NowOverride();
+    if (const std::optional<DateTime> fixed = NowOverride()) return *fixed;
     const auto now = chr::system_clock::now();
     const std::time_t t = chr::system_clock::to_time_t(now);
     std::tm local{};
@@ -134,7 +141,7 @@ DateTime DateTime::AddSeconds(double seconds) const {
 }
 
 void DateTime::SetNowForTests(std::optional<DateTime> now) {
-    NowOverride() = now;
+    if (Engine* e = Engine::TryCurrent()) e->GetService<FixedClock>().now = now;
 }
 
 }  // namespace ih

@@ -44,7 +44,8 @@ public:
     bool operator==(const DateTime&) const = default;
     auto operator<=>(const DateTime&) const = default;
 
-    // Tests: a fixed clock for Now(); nullopt restores the real one.
+    // Tests: a fixed clock for Now() in the running engine (needs one); nullopt restores
+    // the real one.
     static void SetNowForTests(std::optional<DateTime> now);
 
 private:

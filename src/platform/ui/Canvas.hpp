@@ -38,6 +38,7 @@ enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpac
 class Canvas : public Component {
     IH_CLASS(Canvas, Component)
 
+public:
     RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
     int sortingOrder = 0;              // higher draws later (on top) among canvases of a kind
     bool overrideSorting = false;      // a nested canvas sorted on its own instead of in place
@@ -63,6 +64,7 @@ enum class PhysicalUnit { Centimeters = 0, Millimeters = 1, Inches = 2, Points =
 class CanvasScaler : public Component {
     IH_CLASS(CanvasScaler, Component)
 
+public:
     ScaleMode uiScaleMode = ScaleMode::ScaleWithScreenSize;
     float scaleFactor = 1;
     Vec2 referenceResolution{946, 2048};
@@ -81,6 +83,7 @@ class CanvasScaler : public Component {
 class CanvasGroup : public Component {
     IH_CLASS(CanvasGroup, Component)
 
+public:
     float alpha = 1;
     bool interactable = true;
     bool blocksRaycasts = true;  // false: the UI hit test passes through the subtree
@@ -102,6 +105,7 @@ struct UiRect {
 class RectTransform : public Component {
     IH_CLASS(RectTransform, Component)
 
+public:
     Vec2 anchorMin{0.5f, 0.5f};  // fractions of the parent rectangle
     Vec2 anchorMax{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};       // fractions of this rectangle

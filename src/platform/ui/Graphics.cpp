@@ -35,6 +35,7 @@ IH_TYPE(ih::Button) {
     t.Field("normalColor", &ih::Button::normalColor);
     t.Field("pressedColor", &ih::Button::pressedColor);
     t.Field("disabledColor", &ih::Button::disabledColor);
+    t.ContentField("onClick", &ih::Button::onClick);
 }
 
 namespace ih {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/event/Event.hpp"
+#include "platform/reflect/AuthoredEvent.hpp"
 #include "platform/ui/Canvas.hpp"
 #include "platform/ui/RichTextParser.hpp"
 
@@ -20,6 +21,7 @@ struct RasterGlyph;
 class Graphic : public Component {
     IH_ABSTRACT_CLASS(Graphic, Component)
 
+public:
     Color color = Color::White();
     bool raycastTarget = true;
 
@@ -43,6 +45,7 @@ enum class FillMethod { Horizontal = 0, Vertical = 1, Radial360 = 2 };
 class Image : public Graphic {
     IH_CLASS(Image, Graphic)
 
+public:
     std::string sprite;  // atlas sprite name; empty: a plain coloured rectangle
     ImageType imageType = ImageType::Simple;  // "type" names the class in content
     FillMethod fillMethod = FillMethod::Horizontal;
@@ -68,6 +71,7 @@ private:
 class Text : public Graphic {
     IH_CLASS(Text, Graphic)
 
+public:
     std::string text;
     std::string font = "DejaVuSans";
     float fontSize = 36;  // canvas units
@@ -138,13 +142,14 @@ private:
 class Button : public Component {
     IH_CLASS(Button, Component)
 
+public:
     bool interactable = true;
     Ref<Graphic> targetGraphic;  // none: the graphic on the same object
     Color normalColor = Color::White();
     Color pressedColor = Color(0.78f, 0.78f, 0.78f, 1);
     Color disabledColor = Color(0.78f, 0.78f, 0.78f, 0.5f);
 
-    Event<> onClick;
+    AuthoredEvent<> onClick;  // content: "onClick": [{"target": "#id", "method": "Name"}]
 
     // Its own flag and every UI group above it.
     bool IsInteractable() const;

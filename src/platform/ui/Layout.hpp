@@ -11,12 +11,14 @@ namespace ih {
 
 struct RectOffset {
     IH_RECORD(RectOffset)
+public:
     float left = 0, right = 0, top = 0, bottom = 0;
 };
 
 class LayoutGroup : public Component {
     IH_ABSTRACT_CLASS(LayoutGroup, Component)
 
+public:
     RectOffset padding;
     TextAnchor childAlignment = TextAnchor::UpperLeft;
 
@@ -28,6 +30,7 @@ class LayoutGroup : public Component {
 class VerticalLayoutGroup : public LayoutGroup {
     IH_CLASS(VerticalLayoutGroup, LayoutGroup)
 
+public:
     float spacing = 0;
     bool childControlWidth = true;    // with childForceExpandWidth: children fill the width
     bool childControlHeight = false;  // with childForceExpandHeight: the height is shared equally
@@ -43,6 +46,7 @@ enum class GridConstraint { Flexible = 0, FixedColumnCount = 1, FixedRowCount = 
 class GridLayoutGroup : public LayoutGroup {
     IH_CLASS(GridLayoutGroup, LayoutGroup)
 
+public:
     Vec2 cellSize{100, 100};
     Vec2 spacing{0, 0};
     GridConstraint constraint = GridConstraint::Flexible;

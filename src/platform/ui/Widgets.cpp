@@ -15,6 +15,7 @@ IH_TYPE(ih::Toggle) {
     t.Field("interactable", &ih::Toggle::interactable);
     t.Field("isOn", &ih::Toggle::isOn);
     t.Field("graphic", &ih::Toggle::graphic);
+    t.ContentField("onValueChanged", &ih::Toggle::onValueChanged);
 }
 IH_TYPE(ih::Slider) {
     t.Field("interactable", &ih::Slider::interactable);
@@ -25,6 +26,7 @@ IH_TYPE(ih::Slider) {
     t.Field("maxValue", &ih::Slider::maxValue);
     t.Field("wholeNumbers", &ih::Slider::wholeNumbers);
     t.Field("value", &ih::Slider::value);
+    t.ContentField("onValueChanged", &ih::Slider::onValueChanged);
 }
 IH_TYPE(ih::InputField) {
     t.Field("interactable", &ih::InputField::interactable);
@@ -33,6 +35,8 @@ IH_TYPE(ih::InputField) {
     t.Field("text", &ih::InputField::text);
     t.Field("characterLimit", &ih::InputField::characterLimit);
     t.Field("contentType", &ih::InputField::contentType);
+    t.ContentField("onValueChanged", &ih::InputField::onValueChanged);
+    t.ContentField("onEndEdit", &ih::InputField::onEndEdit);
 }
 IH_TYPE(ih::Dropdown) {
     t.Field("interactable", &ih::Dropdown::interactable);
@@ -41,6 +45,7 @@ IH_TYPE(ih::Dropdown) {
     t.Field("itemTemplate", &ih::Dropdown::itemTemplate);
     t.Field("options", &ih::Dropdown::options);
     t.Field("value", &ih::Dropdown::value);
+    t.ContentField("onValueChanged", &ih::Dropdown::onValueChanged);
 }
 
 namespace ih {

@@ -4,6 +4,7 @@
 
 #include "platform/event/Event.hpp"
 #include "platform/input/Input.hpp"
+#include "platform/reflect/AuthoredEvent.hpp"
 #include "platform/ui/Canvas.hpp"
 #include "platform/ui/Graphics.hpp"
 
@@ -36,11 +37,12 @@ bool IsUiInteractable(const Component& c, bool ownFlag);
 class Toggle : public Component, public PointerTarget {
     IH_CLASS(Toggle, Component)
 
+public:
     bool interactable = true;
     bool isOn = false;
     Ref<Graphic> graphic;
 
-    Event<bool> onValueChanged;
+    AuthoredEvent<bool> onValueChanged;
 
     // Sets the state; raises onValueChanged when it changed and `notify`.
     void SetIsOn(bool value, bool notify = true);
@@ -61,6 +63,7 @@ enum class SliderDirection { LeftToRight, RightToLeft, BottomToTop, TopToBottom 
 class Slider : public Component, public PointerTarget {
     IH_CLASS(Slider, Component)
 
+public:
     bool interactable = true;
     Ref<RectTransform> fillRect;
     Ref<RectTransform> handleRect;
@@ -70,7 +73,7 @@ class Slider : public Component, public PointerTarget {
     bool wholeNumbers = false;
     float value = 0;
 
-    Event<float> onValueChanged;
+    AuthoredEvent<float> onValueChanged;
 
     // Held in range (and rounded with wholeNumbers); raises onValueChanged when it changed.
     void SetValue(float v, bool notify = true);
@@ -101,6 +104,7 @@ enum class InputContentType { Standard, IntegerNumber, DecimalNumber };
 class InputField : public Component, public PointerTarget {
     IH_CLASS(InputField, Component)
 
+public:
     static constexpr int MAX_LENGTH = 1024;
     static constexpr float CARET_BLINK = 0.53f;  // seconds of real time per phase
 
@@ -111,8 +115,8 @@ class InputField : public Component, public PointerTarget {
     int characterLimit = 0;
     InputContentType contentType = InputContentType::Standard;
 
-    Event<const std::string&> onValueChanged;
-    Event<const std::string&> onEndEdit;
+    AuthoredEvent<const std::string&> onValueChanged;
+    AuthoredEvent<const std::string&> onEndEdit;
 
     void SetText(std::string value, bool notify = true);
     bool IsFocused() const { return _focused; }
@@ -142,6 +146,7 @@ private:
 class Dropdown : public Component, public PointerTarget {
     IH_CLASS(Dropdown, Component)
 
+public:
     bool interactable = true;
     Ref<Text> captionText;
     Ref<RectTransform> list;   // inactive until opened
@@ -149,7 +154,7 @@ class Dropdown : public Component, public PointerTarget {
     std::vector<std::string> options;
     int value = 0;
 
-    Event<int> onValueChanged;
+    AuthoredEvent<int> onValueChanged;
 
     void SetValue(int index, bool notify = true);
     void Show();
@@ -183,6 +188,7 @@ class RectMask : public Component {
 class ScrollRect : public Component, public PointerTarget {
     IH_CLASS(ScrollRect, Component)
 
+public:
     static constexpr float DRAG_THRESHOLD = 0.1f;  // inches of finger travel
 
     Ref<RectTransform> content;

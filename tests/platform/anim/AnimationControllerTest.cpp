@@ -11,6 +11,7 @@ namespace {
 // Receives animation events by method name, as the harvest strike does.
 class StrikeCounter : public Component {
     IH_CLASS(StrikeCounter, Component)
+public:
     int strikes = 0;
     std::vector<std::string> words;
     float lastFloat = 0;

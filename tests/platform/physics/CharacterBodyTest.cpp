@@ -13,6 +13,7 @@ namespace {
 // Walks its body with a fixed velocity every frame, as a mover component would.
 class Walker : public Component {
     IH_CLASS(Walker, Component)
+public:
     Vec3 velocity{0, 0, 0};
     int groundedFrames = 0;
     int firstGroundedFrame = -1;
@@ -29,6 +30,7 @@ class Walker : public Component {
 // Counts what enters a trigger.
 class ZoneCounter : public Component {
     IH_CLASS(ZoneCounter, Component)
+public:
     int inside = 0;
     void OnTriggerEnter(Collider&) override { ++inside; }
     void OnTriggerExit(Collider&) override { --inside; }

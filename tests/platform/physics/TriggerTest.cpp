@@ -17,6 +17,7 @@ std::vector<std::string> g_triggerLog;
 // Logs every trigger notification as "<object>.<Phase>(<other object>)".
 class TriggerProbe : public Component {
     IH_CLASS(TriggerProbe, Component)
+public:
     std::function<void(Collider&)> onEnter;
     int enters = 0, stays = 0, exits = 0;
 

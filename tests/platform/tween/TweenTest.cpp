@@ -11,6 +11,7 @@ namespace {
 // A component whose setter tweens write into it (the way UI alpha and fills are driven).
 class Gauge : public Component {
     IH_CLASS(Gauge, Component)
+public:
     float fill = 0;
     int writes = 0;
 };

@@ -1,4 +1,4 @@
-#include "framework/SceneLoadingScreen.hpp"
+#include "startup/SceneLoadingScreen.hpp"
 
 #include "platform/core/Math.hpp"
 #include "platform/reflect/TypeBuilder.hpp"

@@ -2,9 +2,9 @@
 // engine, stepped frame by frame.
 #pragma once
 
-#include "framework/FrameworkSequence.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/assets/Assets.hpp"
+#include "startup/FrameworkSequence.hpp"
 #include "support/EngineFixture.hpp"
 
 #include <string>

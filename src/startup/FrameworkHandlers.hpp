@@ -10,7 +10,7 @@
 //   StartPlayingHandler "Start playing"  frame-rate reports, HUD, state GAME     never
 #pragma once
 
-#include "framework/FrameworkSequence.hpp"
+#include "startup/FrameworkSequence.hpp"
 
 namespace PallimorTools::TouchInput {
 struct FingerTouch;

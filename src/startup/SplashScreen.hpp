@@ -12,16 +12,19 @@ namespace PallimorFramework {
 class SplashScreen : public PallimorTools::Core::DesignPatterns::Singleton<SplashScreen> {
     IH_CLASS(SplashScreen, PallimorTools::Core::DesignPatterns::Singleton<SplashScreen>)
 
+public:
     static constexpr PallimorTools::Core::DesignPatterns::SingletonAttribute SINGLETON{
         PallimorTools::Core::DesignPatterns::DontDestroyOnLoadMode::Enable,
         PallimorTools::Core::DesignPatterns::MultipleInstanceMode::Ignore,
         PallimorTools::Core::DesignPatterns::AutoCreateMode::Disable,
         PallimorTools::Core::DesignPatterns::DestroyMode::SceneObject};
 
+private:
     bool _useForAndroid = false;
     bool _useForIos = true;
     ih::Ref<ih::SceneObject> _splash;  // the visual, active while shown
-    float splashDuration = 1;          // game seconds
+public:
+    float splashDuration = 1;  // game seconds
 
     // On a platform the splash is used for (BuildSetting::RunningPlatform), shows the
     // visual for splashDuration and then calls `atEnd`; otherwise calls `atEnd` at once.

@@ -1,11 +1,11 @@
 // The splash screen and the loading screen, built in code.
-#include "framework/AppStarter.hpp"
 #include "framework/BuildSetting.hpp"
-#include "framework/FrameworkSequence.hpp"
-#include "framework/SceneLoadingScreen.hpp"
-#include "framework/SplashScreen.hpp"
 #include "platform/core/Math.hpp"
 #include "platform/ui/UiTestSupport.hpp"
+#include "startup/AppStarter.hpp"
+#include "startup/FrameworkSequence.hpp"
+#include "startup/SceneLoadingScreen.hpp"
+#include "startup/SplashScreen.hpp"
 
 #include <cmath>
 

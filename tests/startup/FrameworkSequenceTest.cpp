@@ -1,7 +1,7 @@
 // Linking rules of the start-up chain, with probe stages that either hand over at once or
 // wait until the test lets them finish.
-#include "framework/FrameworkHandlers.hpp"
-#include "framework/FrameworkSequence.hpp"
+#include "startup/FrameworkHandlers.hpp"
+#include "startup/FrameworkSequence.hpp"
 #include "support/EngineFixture.hpp"
 
 namespace ih::test {

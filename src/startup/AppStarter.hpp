@@ -4,17 +4,23 @@
 // component of the start scene calls Initialise(false) before its first frame: frame rate
 // and screen sleep, services, saves, start modules, then the chain App start → Game Load →
 // Level Loaded → Ready to play → Start playing, after the splash screen when there is one.
-// Everything here is class-wide (per run); the component only triggers it.
+// Everything here is class-wide (per run); the component only triggers it. Initialise also
+// listens to TestMenu::ReloadRequested: the screens below ask, the start-up builds the chain.
 #pragma once
 
 #include "framework/Modules.hpp"
 #include "platform/scene/Component.hpp"
 
+#include <memory>
+
 namespace PallimorFramework {
+
+class FrameworkSequence;
 
 class AppStarter : public ih::Component {
     IH_CLASS(AppStarter, ih::Component)
 
+public:
     struct PlayerContextInfo {
         bool IsEditor = false;        // running inside an authoring environment
         bool FromStartScene = false;  // set at start-up: the game always starts from scene 0
@@ -25,6 +31,9 @@ class AppStarter : public ih::Component {
     static void BeforeSceneLoad();
     // The start-up steps; then the start-up chain, after the splash unless skipped.
     static void Initialise(bool skipSplashScreen);
+    // The reload chain (Game Load with reload, Level Loaded, Ready to play, Start playing),
+    // started; it replaces a running chain.
+    static std::shared_ptr<FrameworkSequence> Reload();
     // Starts the analytics service.
     static void LoadServices();
     // The user and player saves, then the zone file.

@@ -1,4 +1,4 @@
-#include "framework/SplashScreen.hpp"
+#include "startup/SplashScreen.hpp"
 
 #include "framework/BuildSetting.hpp"
 #include "platform/reflect/TypeBuilder.hpp"

@@ -14,12 +14,14 @@ class SceneLoadingScreen
     : public PallimorTools::Core::DesignPatterns::Singleton<SceneLoadingScreen> {
     IH_CLASS(SceneLoadingScreen, PallimorTools::Core::DesignPatterns::Singleton<SceneLoadingScreen>)
 
+public:
     static constexpr PallimorTools::Core::DesignPatterns::SingletonAttribute SINGLETON{
         PallimorTools::Core::DesignPatterns::DontDestroyOnLoadMode::Enable,
         PallimorTools::Core::DesignPatterns::MultipleInstanceMode::Ignore,
         PallimorTools::Core::DesignPatterns::AutoCreateMode::Disable,
         PallimorTools::Core::DesignPatterns::DestroyMode::SceneObject};
 
+private:
     ih::Ref<ih::CanvasGroup> _group;     // its alpha is forced to 1 at creation
     ih::Ref<ih::Image> _progressBar;     // the fill amount shows the progress
     ih::Ref<ih::Text> _infoTxt;          // optional
@@ -27,6 +29,7 @@ class SceneLoadingScreen
     float _progressVelocity = 0;
     float _smoothProgress = 0;
 
+public:
     // Empties the bar (the smoothing keeps its state) and activates the screen.
     void Show();
     void Hide();

@@ -1,7 +1,7 @@
-#include "framework/FrameworkSequence.hpp"
+#include "startup/FrameworkSequence.hpp"
 
-#include "framework/FrameworkState.hpp"
 #include "platform/log/Log.hpp"
+#include "startup/FrameworkState.hpp"
 
 #include <typeindex>
 

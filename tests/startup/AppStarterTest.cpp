@@ -5,12 +5,7 @@
 #include "_Game/Menus/InGame.hpp"
 #include "_Game/Menus/MainMenu.hpp"
 #include "_Game/Menus/TestMenu.hpp"
-#include "framework/AppStarter.hpp"
-#include "framework/FrameworkHandlers.hpp"
 #include "framework/FrameworkSettings.hpp"
-#include "framework/SceneLoadingScreen.hpp"
-#include "framework/SplashScreen.hpp"
-#include "framework/StartupTestSupport.hpp"
 #include "framework/StateManager.hpp"
 #include "input/TouchInputHandler.hpp"
 #include "levels/BasicSceneLevel.hpp"
@@ -20,6 +15,11 @@
 #include "platform/storage/Storage.hpp"
 #include "platform/time/DateTime.hpp"
 #include "services/AnalyticsService.hpp"
+#include "startup/AppStarter.hpp"
+#include "startup/FrameworkHandlers.hpp"
+#include "startup/SceneLoadingScreen.hpp"
+#include "startup/SplashScreen.hpp"
+#include "startup/StartupTestSupport.hpp"
 
 namespace ih::test {
 namespace {

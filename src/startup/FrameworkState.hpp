@@ -1,10 +1,10 @@
 // The start-up framework's class-wide state, per run (a new engine starts fresh).
 #pragma once
 
-#include "framework/AppStarter.hpp"
-#include "framework/FrameworkSequence.hpp"
 #include "framework/Modules.hpp"
 #include "platform/scene/Engine.hpp"
+#include "startup/AppStarter.hpp"
+#include "startup/FrameworkSequence.hpp"
 
 #include <memory>
 #include <string>
@@ -22,6 +22,8 @@ public:
     AppStarter::PlayerContextInfo playerContext;
     std::unique_ptr<ModuleLoader> moduleLoader;
     std::string lastStage;
+    // Initialise's listener of the test menu's reload requests.
+    ih::Subscription reloadListener;
 };
 
 }  // namespace PallimorFramework::detail

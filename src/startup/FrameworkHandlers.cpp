@@ -1,21 +1,22 @@
-#include "framework/FrameworkHandlers.hpp"
+#include "startup/FrameworkHandlers.hpp"
 
 #include "PallimorTools/MenuManager/Transitioner.hpp"
 #include "_Game/Menus/InGame.hpp"
 #include "_Game/Menus/MainMenu.hpp"
 #include "_Game/Menus/TestMenu.hpp"
-#include "framework/AppStarter.hpp"
 #include "framework/FrameworkSettings.hpp"
-#include "framework/FrameworkState.hpp"
-#include "framework/SceneLoadingScreen.hpp"
-#include "framework/SplashScreen.hpp"
 #include "framework/StateManager.hpp"
 #include "input/TouchInputHandler.hpp"
+#include "levels/LevelSequence.hpp"
 #include "levels/LoaderManager.hpp"
 #include "persistence/SaveMaster.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/log/Log.hpp"
 #include "services/AnalyticsService.hpp"
+#include "startup/AppStarter.hpp"
+#include "startup/FrameworkState.hpp"
+#include "startup/SceneLoadingScreen.hpp"
+#include "startup/SplashScreen.hpp"
 
 namespace PallimorFramework {
 

@@ -1,9 +1,7 @@
-#include "framework/AppStarter.hpp"
+#include "startup/AppStarter.hpp"
 
-#include "framework/FrameworkHandlers.hpp"
+#include "_Game/Menus/TestMenu.hpp"
 #include "framework/FrameworkSettings.hpp"
-#include "framework/FrameworkState.hpp"
-#include "framework/SplashScreen.hpp"
 #include "persistence/SaveMaster.hpp"
 #include "persistence/ZoneMaster.hpp"
 #include "platform/app/AppInfo.hpp"
@@ -12,6 +10,9 @@
 #include "platform/log/Log.hpp"
 #include "platform/reflect/TypeBuilder.hpp"
 #include "services/AnalyticsService.hpp"
+#include "startup/FrameworkHandlers.hpp"
+#include "startup/FrameworkState.hpp"
+#include "startup/SplashScreen.hpp"
 
 IH_TYPE(PallimorFramework::AppStarter) {}
 
@@ -56,11 +57,24 @@ void AppStarter::Initialise(bool skipSplashScreen) {
         .Next(std::make_shared<ReadyToPlayHandler>())
         .Next(std::make_shared<StartPlayingHandler>());
 
+    detail::FrameworkState::Get().reloadListener =
+        Menus::TestMenu::ReloadRequested().Subscribe([] { Reload(); });
+
     SplashScreen* splash = skipSplashScreen ? nullptr : SplashScreen::Instance();
     if (splash)
         splash->Show([sequence] { sequence->Start(); });
     else
         sequence->Start();
+}
+
+std::shared_ptr<FrameworkSequence> AppStarter::Reload() {
+    std::shared_ptr<FrameworkSequence> sequence = FrameworkSequence::Create();
+    sequence->Next(std::make_shared<GameLoadHandler>(true))
+        .Next(std::make_shared<LevelLoadedHandler>())
+        .Next(std::make_shared<ReadyToPlayHandler>())
+        .Next(std::make_shared<StartPlayingHandler>());
+    sequence->Start();
+    return sequence;
 }
 
 void AppStarter::LoadServices() {
