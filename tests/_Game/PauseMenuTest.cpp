@@ -3,13 +3,13 @@
 #include "_Game/Menus/InGame.hpp"
 #include "_Game/Menus/MainMenu.hpp"
 #include "_Game/Menus/PauseMenu.hpp"
-#include "framework/StartupTestSupport.hpp"
 #include "platform/app/AppState.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/scene/Time.hpp"
 #include "platform/ui/Graphics.hpp"
 #include "platform/ui/Ui.hpp"
 #include "platform/ui/UiSystem.hpp"
+#include "startup/StartupTestSupport.hpp"
 
 namespace ih::test {
 namespace {

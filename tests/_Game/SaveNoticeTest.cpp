@@ -1,9 +1,9 @@
 // A data folder that cannot take the game's files: play goes on, the player sees one small
 // notice with the reason, and the next change tries again.
 #include "_Game/Menus/SaveNotice.hpp"
-#include "framework/StartupTestSupport.hpp"
 #include "persistence/SaveMaster.hpp"
 #include "platform/storage/Storage.hpp"
+#include "startup/StartupTestSupport.hpp"
 
 #include <cerrno>
 #include <cstring>

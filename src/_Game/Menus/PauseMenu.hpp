@@ -11,6 +11,7 @@ namespace Menus {
 class PauseMenu : public GameMenu<PauseMenu> {
     IH_CLASS(PauseMenu, GameMenu<PauseMenu>)
 
+public:
     ih::Ref<ih::Button> _resumeButton;
     ih::Ref<ih::Button> _optionsButton;
     ih::Ref<ih::Button> _quitButton;
@@ -36,6 +37,7 @@ private:
 class PauseButton : public ih::Component {
     IH_CLASS(PauseButton, ih::Component)
 
+public:
     void OnEnable() override;
     void OnDisable() override;
 

@@ -14,6 +14,7 @@ namespace Menus {
 class SaveNotice : public GameMenu<SaveNotice> {
     IH_CLASS(SaveNotice, GameMenu<SaveNotice>)
 
+public:
     ih::Ref<ih::Text> _label;
     float _duration = 5.0f;  // real seconds on screen
 
