@@ -80,7 +80,7 @@ void BM_RenderFrameInWindow(benchmark::State& state) {
         return;
     }
     std::string error;
-    std::unique_ptr<Backend> window = MakeWindowBackend(540, 960, error);
+    std::unique_ptr<Backend> window = MakeWindowBackend(WindowOptions{540, 960}, error);
     if (!window) {
         state.SkipWithError(("no window: " + error).c_str());
         return;

@@ -95,8 +95,7 @@ void DisplaySkin::Place(const ih::Ref<ih::SceneObject>& rect, ih::Vec2 position)
 
 // --- Default ---------------------------------------------------------------------------
 
-void Default::OnActivate() {
-    ShowAlpha(1);
+void Default::Resize() {
     const float d = Diameter();
     const float s = std::round(stickFactorRadius * d);
     float centre = d;
@@ -105,12 +104,21 @@ void Default::OnActivate() {
     _centerSize = {centre, centre};
     _stickSize = {s, s};
     ApplySizes();
+}
+
+void Default::OnActivate() {
+    ShowAlpha(1);
+    Resize();
     if (ShowsOnlyWhileTouched()) ShowAlpha(0);
 }
 
 void Default::OnUpdate() {
     const VirtualJoystick* j = virtualJoystick.Get();
     if (!j) return;
+    // Sizes are in canvas units: the canvas's scale is only known once the UI has laid it
+    // out (after activation) and changes with the window, so the ring matches the stick's
+    // reach in pixels only when it is measured again.
+    Resize();
     Place(centerRectTransfrom, j->StartPosition());
     Place(stickRectTransfrom, j->CurrentPosition());
 }

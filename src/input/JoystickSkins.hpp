@@ -88,6 +88,9 @@ public:
     void SetLimitType(LimitTypes type) { limitType = type; }
     void OnActivate() override;
     void OnUpdate() override;
+
+private:
+    void Resize();
 };
 
 // A stick that stretches from the centre toward the finger.

@@ -141,7 +141,8 @@ void AnalyticsService::DebugEventDict(const std::string& tag, const Fields& fiel
     std::string text;
     for (const auto& [key, value] : fields)
         text += "(" + key + ", " + value + ")\n";
-    ih::Log::Info("DICT EVENT : " + tag + "\n" + text);
+    // Every ten seconds of play: for developers, not the console (analytics.jsonl keeps it).
+    ih::Log::Debug("DICT EVENT : " + tag + "\n" + text);
 }
 
 void AnalyticsService::DictionnaryEventExample(bool success) {

@@ -8,6 +8,8 @@
 #include "platform/scene/Time.hpp"
 #include "services/GameSounds.hpp"
 
+#include <algorithm>
+
 using PallimorTools::UnlockZone::BaseUnlockSample;
 using PallimorTools::UnlockZone::CollecterZone;
 using PallimorTools::UnlockZone::CurrencyUnlockZone;
@@ -68,6 +70,18 @@ void CurrencyUnlockZone::ShowVisualZone(bool value) {
 void CurrencyUnlockZone::SetSave(const ZoneMaster::ZoneSaveData& data) {
     _isAvailable = data.IsAvailable;
     _level = data.Level;
+    // A hand-edited or damaged file may hold any number: a level below 0 is 0, one past a
+    // finite price table is the table's end (the zone fully upgraded).
+    int level = std::max(0, data.Level);
+    auto* conditions = dynamic_cast<UnlockConditionsByPriceData*>(_unlockConditionsData);
+    if (conditions && conditions->ConditionsFlow() == ConditionsFlowType::ByLevels)
+        level = std::min(level, conditions->GetConditionsLenght());
+    if (level != data.Level) {
+        ih::Log::Warning("Zone " + Id() + ": saved level " + std::to_string(data.Level) +
+                         " is out of range, level " + std::to_string(level) + " is used");
+        _level = level;
+        ZoneMaster::SaveZoneData(*this);
+    }
     SaveLoaded.Invoke();
 }
 

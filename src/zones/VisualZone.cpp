@@ -17,6 +17,7 @@ IH_TYPE(PallimorTools::UnlockZone::VisualZone) {
     t.Field("_paidFX", &VisualZone::_paidFX);
     t.Field("_priceRenderer", &VisualZone::_priceRenderer);
     t.Field("_priceParent", &VisualZone::_priceParent);
+    t.Field("_visibleLook", &VisualZone::_visibleLook);
 }
 
 namespace PallimorTools::UnlockZone {
@@ -118,6 +119,8 @@ void VisualZone::SimpleRefresh() {
     CurrencyUnlockZone* zone = _unlockZone.Get();
     if (!zone) return;
     if (ih::SceneObject* canvas = _canvas.Get()) canvas->SetActive(zone->IsVisible());
+    for (const ih::Ref<ih::SceneObject>& look : _visibleLook)
+        if (ih::SceneObject* o = look.Get()) o->SetActive(zone->IsVisible());
     if (ih::Transform* parent = _priceParent.Get()) parent->Owner().SetActive(zone->IsAvailable());
     auto* conditions = dynamic_cast<UnlockConditionsByPriceData*>(zone->GetConditionsData());
     if (!conditions || zone->Level() >= conditions->GetConditionsLenght()) return;

@@ -29,6 +29,9 @@ class VisualZone : public ih::Component {
     ih::Ref<ih::ParticleSystem> _paidFX;         // played at every payment
     ih::Ref<Vault::PriceRender> _priceRenderer;  // template of one label
     ih::Ref<ih::Transform> _priceParent;         // holds the labels; shown while available
+    // The zone's look on the ground (disc, ring, model): shown only while it is visible,
+    // so a hidden zone draws nothing at all.
+    std::vector<ih::Ref<ih::SceneObject>> _visibleLook;
 
 public:
     // Rebuilds the labels for the zone's current level.

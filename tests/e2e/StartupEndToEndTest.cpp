@@ -159,10 +159,12 @@ protected:
         const std::string file = dir.File("shot.png");
         std::filesystem::remove(file);
         std::filesystem::remove_all(data);
-        std::vector<std::string> args = {
-            "--log-plain",           "--data-dir",   data,
-            "--state-out",           state,          "--seconds",
-            std::to_string(seconds), "--screenshot", file + "@" + std::to_string(at)};
+        // A fixed step: the picture at a game time is the same on a busy machine.
+        std::vector<std::string> args = {"--log-plain",  "--fixed-step",
+                                         "--data-dir",   data,
+                                         "--state-out",  state,
+                                         "--seconds",    std::to_string(seconds),
+                                         "--screenshot", file + "@" + std::to_string(at)};
         if (!script.empty()) args.insert(args.end(), {"--input", script});
         // The GL driver keeps allocations until exit: no leak checks in the child.
         const ProgramResult r = RunInfernal(
@@ -211,6 +213,39 @@ TEST_F(StartupWindow, SplashLoadingBarTransitionMainMenuThenPlay) {
     const Json s = ReadJson(state);
     EXPECT_EQ(s["menus"]["InGame"], "Shown") << s.dump();
     EXPECT_EQ(s["gameState"], "GAME");
+}
+
+// A data folder that takes no saves: play goes on and the foot of the screen says why.
+TEST_F(StartupWindow, AFailedSaveShowsTheNoticeAtTheFootOfTheScreen) {
+    auto noticeText = [](int r, int g, int b) {
+        return r > 225 && g > 185 && g < 235 && b > 130 && b < 200;
+    };
+    for (bool blocked : {false, true}) {
+        SCOPED_TRACE(blocked ? "blocked" : "normal");
+        std::filesystem::remove_all(data);
+        // A folder where the user save should be: its write fails whoever runs the test.
+        if (blocked) std::filesystem::create_directories(data + "/UserSave.save/blocked");
+        const std::string file = dir.File("notice.png");
+        std::filesystem::remove(file);
+        const ProgramResult r = RunInfernal(
+            {"--fixed-step", "--log-plain", "--data-dir", data, "--seconds", "3", "--screenshot",
+             file + "@2.9"},
+            120, "env ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1024x1280x24'");
+        ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+        Shot shot;
+        int n = 0;
+        stbi_uc* px = stbi_load(file.c_str(), &shot.w, &shot.h, &n, 4);
+        ASSERT_NE(px, nullptr) << r.out;
+        shot.px.assign(px, px + size_t(shot.w) * size_t(shot.h) * 4);
+        stbi_image_free(px);
+        const int text = shot.Count(shot.h - 140, shot.h, noticeText);
+        if (blocked) {
+            EXPECT_GT(text, 150) << "the notice's words";
+            EXPECT_GT(shot.Count(600, 860, White), 300) << "the main menu is still there";
+        } else {
+            EXPECT_LT(text, 20);
+        }
+    }
 }
 
 }  // namespace

@@ -166,10 +166,8 @@ TEST_F(VaultSaveTest, ALeftoverTemporaryFileIsNotRead) {
 
 // Every parsing case of the JSON test suite as vault.save: a load or a clear error.
 TEST_F(VaultSaveTest, JsonTestSuiteFilesLoadOrFailCleanly) {
-    const std::string dir = "/work/shared/corpus/json-test-suite/test_parsing";
-    const std::string alt = RepoPath("../shared/corpus/json-test-suite/test_parsing");
-    const std::string corpus = Storage::DirectoryExists(dir) ? dir : alt;
-    if (!Storage::DirectoryExists(corpus)) GTEST_SKIP() << "corpus not found";
+    const std::string corpus = RepoPath("tests/fixtures/json-test-suite/test_parsing");
+    ASSERT_TRUE(Storage::DirectoryExists(corpus)) << corpus;
     int files = 0;
     for (const std::string& f : Storage::ListFiles(corpus, ".json")) {
         std::string text;

@@ -309,6 +309,24 @@ TEST_F(VirtualJoystickTest, DefaultSkinSizesByLimitType) {
     }
 }
 
+// The canvas's scale arrives with the first layout, after the skin activated: the ring
+// still matches the stick's reach in pixels, and with EdgeOut (the shipped joystick) the
+// knob at full deflection stays inside it.
+TEST_F(VirtualJoystickTest, DefaultSkinResizesWhenItsScaleChangesAfterActivation) {
+    SceneObject* o = SceneObject::Create("Joystick");
+    auto& skin = AddSkin<Default>(*o);
+    skin.SetLimitType(LimitTypes::EdgeOut);
+    o->AddComponent<VirtualJoystick>();
+    Step();
+    ASSERT_EQ(skin.CenterSize(), Vec2(378));
+    skin.centerRectTransfrom->GetTransform().SetLocalScale(Vec3(0.5f));  // laid out later
+    Step();
+    const float scale = 0.5f;
+    const float reach = 125.98f;  // 1 cm in pixels: the knob's centre at full deflection
+    EXPECT_NEAR(skin.CenterSize().x * scale / 2, reach + skin.StickSize().x * scale / 2, 1.0f)
+        << "ring radius = reach + knob radius, in pixels";
+}
+
 TEST_F(VirtualJoystickTest, DefaultSkinShowsWhileTouchedAndDrawsCentreAndStick) {
     VirtualJoystick& j = CreateJoystick(JoystickTypes::Default, true);
     auto* skin = j.Owner().GetComponent<Default>();

@@ -364,8 +364,8 @@ TEST_F(SaveFileTest, AFileThatFailsHalfwayChangesNothing) {
 }
 
 TEST_F(SaveFileTest, EveryJsonTestSuiteCaseLoadsOrGivesTheError) {
-    const std::string corpus = "/work/shared/corpus/json-test-suite/test_parsing";
-    if (!Storage::DirectoryExists(corpus)) GTEST_SKIP() << "corpus not found";
+    const std::string corpus = RepoPath("tests/fixtures/json-test-suite/test_parsing");
+    ASSERT_TRUE(Storage::DirectoryExists(corpus)) << corpus;
     auto probe = ProbeSave::Create("corpus");
     const std::string path = data->File("corpus.save");
     int loaded = 0, refused = 0;

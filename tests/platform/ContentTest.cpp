@@ -153,10 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Every parsing case of the JSON test suite, as a scene file and as a settings asset: a
 // valid load or a clear error, never a crash or a hang.
 TEST_F(ContentTest, JsonTestSuiteGivesALoadOrAClearError) {
-    const std::string dir = "/work/shared/corpus/json-test-suite/test_parsing";
-    const std::string alt = RepoPath("../shared/corpus/json-test-suite/test_parsing");
-    const std::string corpus = Storage::DirectoryExists(dir) ? dir : alt;
-    if (!Storage::DirectoryExists(corpus)) GTEST_SKIP() << "corpus not found";
+    const std::string corpus = RepoPath("tests/fixtures/json-test-suite/test_parsing");
+    ASSERT_TRUE(Storage::DirectoryExists(corpus)) << corpus;
     const std::string settingsDir = data->File("content/settings");
     ASSERT_TRUE(Storage::CreateDirectories(settingsDir));
     Content::SetRoot(data->File("content"));

@@ -75,6 +75,27 @@ TEST_F(SdkTest, JsonLinesAppendAndSurviveAnUnfinishedLine) {
     EXPECT_TRUE(log.ContainsSubstring(LogLevel::Error, "missing/folder.jsonl"));
 }
 
+TEST_F(SdkTest, AFullJsonLinesFileIsRotatedKeepingOneOldFile) {
+    const std::string path = data->File("events.jsonl");
+    const size_t limit = 50;  // bytes: two lines of {"n":N,"pad":"xxxxxx"} (23 each)
+    auto add = [&](int n) {
+        ASSERT_TRUE(sdk::AppendJsonLine("events.jsonl", Json{{"n", n}, {"pad", "xxxxxx"}}, limit));
+    };
+    for (int n = 1; n <= 5; ++n)
+        add(n);
+    // 1 2 | 3 4 | 5: the current file has the newest line, the one old file the two before.
+    const auto current = sdk::ReadJsonLines(path), old = sdk::ReadJsonLines(path + ".1");
+    ASSERT_EQ(current.size(), 1u);
+    EXPECT_EQ(current[0]["n"], 5);
+    ASSERT_EQ(old.size(), 2u);
+    EXPECT_EQ(old[0]["n"], 3);
+    EXPECT_EQ(old[1]["n"], 4);
+    EXPECT_FALSE(Storage::FileExists(path + ".2"));
+    std::string text;
+    ASSERT_TRUE(Storage::ReadFile(path, text));
+    EXPECT_LE(text.size(), limit);
+}
+
 TEST_F(SdkTest, DesignEventsAndProgressionReports) {
     StepSeconds(2);
     sdk::AnalyticsSdk::NewDesignEvent("fps_performance", 0,

@@ -98,3 +98,49 @@ TEST_F(StorageTest, CorruptPreferenceFileStartsEmptyWithAnError) {
 
 }  // namespace
 }  // namespace ih::test
+
+namespace ih::test {
+namespace {
+
+TEST_F(StorageTest, AFolderForTheGameMustBeAWritableFolder) {
+    ASSERT_TRUE(Storage::WriteFileAtomic(data->File("plain"), "x"));
+    const struct {
+        std::string dir;
+        const char* reason;  // empty: usable
+    } cases[] = {
+        {data->File("new/nested"), ""},  // made on the way
+        {data->Path(), ""},
+        {data->File("plain"), "it is a file, not a folder"},
+        {data->File("plain/below"), "the folder cannot be created"},
+        {"/proc/self", "no file can be written in the folder"},
+    };
+    for (const auto& c : cases) {
+        const std::string why = Storage::CheckWritableDirectory(c.dir);
+        if (*c.reason == '\0') {
+            EXPECT_EQ(why, "") << c.dir;
+        } else {
+            EXPECT_EQ(why.rfind(c.reason, 0), 0u) << c.dir << ": " << why;
+        }
+    }
+    EXPECT_TRUE(Storage::DirectoryExists(data->File("new/nested")));
+    EXPECT_TRUE(Storage::ListFiles(data->Path()).size() == 1u) << "the probe file is gone";
+}
+
+TEST(LogPrintable, ControlCharactersAndBrokenUtf8AreEscaped) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"plain text", "plain text"},
+        {"caf\xC3\xA9 \xE2\x89\xA5 0", "caf\xC3\xA9 \xE2\x89\xA5 0"},  // UTF-8 stays
+        {"a\nb\tc", "a\\x0Ab\\x09c"},
+        {"\x1B[31mred", "\\x1B[31mred"},
+        {"bad \xFF\xFE end", "bad \\xFF\\xFE end"},
+        {"cut \xE2\x89", "cut \\xE2\\x89"},
+        {std::string("nul\0x", 5), "nul\\x00x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Log::Printable(c.in), c.out);
+}
+
+}  // namespace
+}  // namespace ih::test

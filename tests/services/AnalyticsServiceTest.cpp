@@ -73,8 +73,8 @@ TEST_F(AnalyticsServiceTest, StatisticsOfTheSamples) {
         EXPECT_EQ(events[0]["fields"].dump(),
                   Json({{"average", c.average}, {"min", c.min}, {"max", c.max}}).dump());
         EXPECT_TRUE(log.Contains(
-            LogLevel::Info, std::string("DICT EVENT : fps_performance\n(average, ") + c.average +
-                                ")\n(min, " + c.min + ")\n(max, " + c.max + ")\n"));
+            LogLevel::Debug, std::string("DICT EVENT : fps_performance\n(average, ") + c.average +
+                                 ")\n(min, " + c.min + ")\n(max, " + c.max + ")\n"));
     }
 }
 

@@ -534,3 +534,48 @@ TEST_F(UnlockZoneTest, PaymentTicksAndTheLevelUpAreHeard) {
 
 }  // namespace
 }  // namespace ih::test
+
+namespace ih::test {
+namespace {
+
+// A hand-edited SaveZone.save: out-of-range levels are brought into the zone's table with
+// one warning, and the file is written back corrected.
+TEST_F(UnlockZoneTest, ASavedLevelOutOfRangeIsBroughtIntoTheTable) {
+    const struct {
+        int saved;
+        ConditionsFlowType flow;
+        int expected;
+    } cases[] = {
+        {-3, ConditionsFlowType::ByLevels, 0},
+        {999, ConditionsFlowType::ByLevels, 2},  // two levels: 2 is fully upgraded
+        {2, ConditionsFlowType::ByLevels, 2},
+        {1, ConditionsFlowType::ByLevels, 1},
+        {999, ConditionsFlowType::ByLevelsWithLoopOnLastCondition, 999},  // no end
+        {-3, ConditionsFlowType::ByLevelsWithLoopOnLastCondition, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.saved) + " flow " + std::to_string(int(c.flow)));
+        ASSERT_TRUE(Storage::WriteFileAtomic(
+            data->File("SaveZone.save"),
+            R"({"zoneSaveDatas":[{"Id":"Edited","IsAvailable":true,"Level":)" +
+                std::to_string(c.saved) + "}]}"));
+        NextRun();
+        log.Clear();
+        auto& prices = MakeConditions({{{gold, 10}}, {{gold, 20}}}, c.flow);
+        auto& zone = MakeZone("Edited", &prices);
+        Frames(1);
+        EXPECT_EQ(zone.Level(), c.expected);
+        const bool fixed = c.expected != c.saved;
+        EXPECT_EQ(log.Count(LogLevel::Warning), fixed ? 1u : 0u);
+        if (fixed) {
+            EXPECT_TRUE(log.Contains(LogLevel::Warning,
+                                     "Zone Edited: saved level " + std::to_string(c.saved) +
+                                         " is out of range, level " + std::to_string(c.expected) +
+                                         " is used"));
+        }
+        EXPECT_EQ(ZoneFile()["zoneSaveDatas"][0]["Level"], c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace ih::test

@@ -20,11 +20,9 @@ protected:
         ++_zones;
         auto& z = MakeZone("Z" + std::to_string(_zones), &c, {10.0f * float(_zones), 0, 40});
         Frames(1);
-        ZoneMaster::ZoneSaveData record;
-        record.Id = z.Id();
-        record.IsAvailable = true;
-        record.Level = level;
-        z.SetSave(record);
+        // Any level, a negative one too (a save brings those into range): the authored field.
+        JsonReader r("zone");
+        EXPECT_TRUE(FromJson(z, Json{{"_isAvailable", true}, {"Level", level}}, r)) << r.Error();
         if (paidGold > 0) z.Account()->Gain(gold, paidGold);
         return z;
     }
@@ -215,8 +213,10 @@ TEST_F(ZoneSaveTest, RecordsOfUnknownZonesAreKeptUntouched) {
     (void)devil;
 }
 
+// A level past the list reads as the list's end (a negative one as 0: see
+// ASavedLevelOutOfRangeIsBroughtIntoTheTable): the zone is complete and pays nothing.
 TEST_F(ZoneSaveTest, LevelsOutsideThePriceListPayNothingAndDoNotCrash) {
-    for (int level : {5, 2, -3}) {
+    for (int level : {5, 2}) {
         SCOPED_TRACE(level);
         const std::string id = "Odd" + std::to_string(level);
         WriteZoneFile(R"({"zoneSaveDatas":[{"Id":")" + id + R"(","IsAvailable":true,"Level":)" +
@@ -228,14 +228,13 @@ TEST_F(ZoneSaveTest, LevelsOutsideThePriceListPayNothingAndDoNotCrash) {
         zone.UpgradeSuccess.Add([&](int, PallimorTools::Vault::ICollecter*) { ++upgrades; });
         SampleCharacter& devil = MakeCharacter("Devil" + id, {0, 0, 10.0f * float(level)}, 100);
         FramesFor(0.6);
-        EXPECT_EQ(zone.Level(), level);
+        EXPECT_EQ(zone.Level(), 2);
         EXPECT_EQ(paid, 0);
         EXPECT_EQ(upgrades, 0);
         EXPECT_FLOAT_EQ(devil.Account()->Get(gold), 100);
         EXPECT_EQ(zone.InteracterCount(), 1u);
         const UnlockPriceConditionArgs args(&devil, &zone, 100);
-        EXPECT_EQ(prices.CheckCurrentCondition(args),
-                  level >= 2 ? EReturnCondition::Ended : EReturnCondition::False);
+        EXPECT_EQ(prices.CheckCurrentCondition(args), EReturnCondition::Ended);
         devil.MoveTo(OUTSIDE + Vec3(0, 0, 10.0f * float(level)));
         Frames(2);
     }

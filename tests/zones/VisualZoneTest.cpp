@@ -50,6 +50,7 @@ protected:
         visual._unlockFx = unlockFx;
         visual._priceRenderer = &label;
         visual._priceParent = &prices->GetTransform();
+        visual._visibleLook = {model};
         v->SetActive(true);
         return visual;
     }
@@ -145,9 +146,11 @@ TEST_F(VisualZoneTest, VisibilityAndAvailabilityShowTheCanvasAndTheLabels) {
     zone.ShowVisualZone(false);
     EXPECT_FALSE(canvas->ActiveSelf());
     EXPECT_FALSE(prices->ActiveSelf());
+    EXPECT_FALSE(model->ActiveSelf()) << "a hidden zone draws nothing";
     EXPECT_EQ(unlockFx->PlayCount(), 1);
     zone.SetIsVisible(true);
     EXPECT_TRUE(canvas->ActiveSelf());
+    EXPECT_TRUE(model->ActiveSelf());
     EXPECT_FALSE(prices->ActiveSelf());
     EXPECT_EQ(unlockFx->PlayCount(), 1);
     zone.SetIsAvailable(true);
@@ -159,7 +162,7 @@ TEST_F(VisualZoneTest, VisibilityAndAvailabilityShowTheCanvasAndTheLabels) {
 TEST_F(VisualZoneTest, ACompleteZoneShowsNoLabel) {
     ASSERT_TRUE(Storage::WriteFileAtomic(
         data->File("SaveZone.save"),
-        R"({"zoneSaveDatas":[{"Id":"Done","IsAvailable":true,"Level":4}]})"));
+        R"({"zoneSaveDatas":[{"Id":"Done","IsAvailable":true,"Level":2}]})"));
     ZoneMaster::LoadAllZoneData(false);
     auto& conditions = MakeConditions({{{gold, 10}}, {{gold, 20}}});
     auto& zone = MakeZone("Done", &conditions);
@@ -168,7 +171,7 @@ TEST_F(VisualZoneTest, ACompleteZoneShowsNoLabel) {
     EXPECT_TRUE(visual.PriceDisplays().empty());
     EXPECT_EQ(prices->GetTransform().ChildCount(), 0u);
     visual.SimpleRefresh();
-    EXPECT_EQ(zone.Level(), 4);
+    EXPECT_EQ(zone.Level(), 2);
 }
 
 TEST_F(VisualZoneTest, ADestroyedVisualLeavesTheZoneAlone) {

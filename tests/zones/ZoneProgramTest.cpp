@@ -85,7 +85,7 @@ TEST_F(ZoneProgram, ThePriceLabelShowsOverTheZoneInAWindow) {
     Shot shots[] = {{2.5, dir.File("early.png"), {}, 0}, {4.5, dir.File("late.png"), {}, 0}};
     for (Shot& s : shots) {
         const ProgramResult r = RunInfernal(
-            {"--log-plain", "--content", content, "--data-dir",
+            {"--log-plain", "--fixed-step", "--content", content, "--data-dir",
              dir.File("data" + std::to_string(int(s.at * 10))), "--screenshot",
              s.file + "@" + std::to_string(s.at), "--seconds", std::to_string(s.at + 0.2)},
             120, "env ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1024x1280x24'");

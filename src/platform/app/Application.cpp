@@ -13,10 +13,18 @@
 #include <sys/resource.h>
 #include <CLI/CLI.hpp>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <limits>
 
 namespace ih {
 
@@ -187,16 +195,21 @@ bool CaptureWindow(Backend& backend, const std::string& file, std::string& error
     return true;
 }
 
-bool WriteScreenshot(Backend& backend, const std::string& file) {
+bool WriteScreenshot(Backend& backend, const ScreenshotRequest& shot, double now) {
     std::string error;
-    if (!CaptureWindow(backend, file, error)) {
+    if (!CaptureWindow(backend, shot.file, error)) {
         if (error == "no window")
-            Log::Warning("Screenshot skipped: there is no window to capture");
+            Log::Error("Screenshot " + shot.file + " not written: there is no window to capture");
         else
-            Log::Error("Failed to write the screenshot " + file);
+            Log::Error("Failed to write the screenshot " + shot.file);
         return false;
     }
-    Log::Info("Screenshot written to " + file);
+    if (now + 1e-9 < shot.seconds) {
+        char at[64];
+        std::snprintf(at, sizeof at, "%.2f s, before %.2f s", now, shot.seconds);
+        Log::Warning("Screenshot " + shot.file + " taken at the run's end, " + at);
+    }
+    Log::Info("Screenshot written to " + shot.file);
     return true;
 }
 
@@ -213,9 +226,57 @@ double Ms(std::chrono::steady_clock::duration d) {
 
 // --- the run ---------------------------------------------------------------------------
 
+namespace {
+
+// A headless run's data folder when none is given: the player's real saves stay untouched.
+class TemporaryDataDir {
+public:
+    bool Make(std::string& error) {
+        std::error_code ec;
+        std::string pattern =
+            (std::filesystem::temp_directory_path(ec) / "infernal-data-XXXXXX").string();
+        if (ec) pattern = "/tmp/infernal-data-XXXXXX";
+        if (!::mkdtemp(pattern.data())) {
+            error = std::string("no temporary data folder could be made (") + std::strerror(errno) +
+                    ")";
+            return false;
+        }
+        _path = pattern;
+        return true;
+    }
+    ~TemporaryDataDir() {
+        std::error_code ec;
+        if (!_path.empty()) std::filesystem::remove_all(_path, ec);
+    }
+    const std::string& Path() const { return _path; }
+
+private:
+    std::string _path;
+};
+
+}  // namespace
+
 static int Run(AppConfig config) {
-    Log::Configure({config.logPlain, false});
-    Storage::SetDataDir(config.dataDir.empty() ? Storage::DefaultDataDir() : config.dataDir);
+    Log::Configure({config.logPlain, false, config.logDebug});
+    TemporaryDataDir temporary;
+    if (config.dataDir.empty() && config.headless) {
+        std::string error;
+        if (!temporary.Make(error)) {
+            Log::Error(error);
+            return 2;
+        }
+        config.dataDir = temporary.Path();
+        config.temporaryDataDir = true;
+        Log::Info("Headless run without --data-dir: saves go to " + config.dataDir +
+                  ", removed at exit");
+    }
+    const std::string dataDir = config.dataDir.empty() ? Storage::DefaultDataDir() : config.dataDir;
+    if (const std::string why = Storage::CheckWritableDirectory(dataDir); !why.empty()) {
+        Log::Error((config.dataDir.empty() ? "Data folder " : "--data-dir ") +
+                   Log::Printable(dataDir) + ": " + why);
+        return 2;
+    }
+    Storage::SetDataDir(dataDir);
     // One process per data folder: a second one would write over the first one's saves.
     std::string lockError;
     if (!Storage::LockDataDir(Storage::DataDir(), lockError)) {
@@ -240,7 +301,8 @@ static int Run(AppConfig config) {
     std::unique_ptr<Backend> backend;
     if (!config.headless) {
         std::string error;
-        backend = MakeWindowBackend(config.width, config.height, error);
+        backend = MakeWindowBackend(
+            WindowOptions{config.width, config.height, config.fixedStep, config.fullscreen}, error);
         if (!backend) {
             Log::Warning("No window could be opened (" + error + "); running headless");
             config.headless = true;
@@ -275,12 +337,19 @@ static int Run(AppConfig config) {
         if (Content::HasFatalError()) {
             exitCode = 2;
         } else {
-            bool screenshotDone = config.screenshotFile.empty();
+            // Taken in the order of their times.
+            std::vector<ScreenshotRequest> shots = config.screenshots;
+            std::stable_sort(shots.begin(), shots.end(),
+                             [](auto& a, auto& b) { return a.seconds < b.seconds; });
+            size_t nextShot = 0;
+            bool shotFailed = false;
             const bool limited = config.frames.has_value() || config.seconds.has_value();
             while (true) {
                 if (config.frames && engine.GetTime().frameCount >= *config.frames) break;
                 if (config.seconds && engine.GetTime().time >= *config.seconds - 1e-9) break;
-                if (!limited && backend->Headless() && engine.GetTime().frameCount >= 600) break;
+                if (!limited && backend->Headless() &&
+                    engine.GetTime().frameCount >= HEADLESS_DEFAULT_FRAMES)
+                    break;
                 const auto frameStart = std::chrono::steady_clock::now();
                 backend->PumpEvents(engine);
                 if (backend->QuitRequested() || engine.QuitRequested()) break;
@@ -289,9 +358,11 @@ static int Run(AppConfig config) {
                 const auto simStart = std::chrono::steady_clock::now();
                 engine.Step(dt, dt);
                 const double stepMs = Ms(std::chrono::steady_clock::now() - simStart);
-                if (!screenshotDone && engine.GetTime().time >= config.screenshotSeconds) {
-                    WriteScreenshot(*backend, config.screenshotFile);
-                    screenshotDone = true;
+                while (nextShot < shots.size() &&
+                       engine.GetTime().time >= shots[nextShot].seconds - 1e-9) {
+                    shotFailed |=
+                        !WriteScreenshot(*backend, shots[nextShot], shots[nextShot].seconds);
+                    ++nextShot;
                 }
                 backend->Present();
                 stats.simulationMs.push_back(stepMs - renderMs);
@@ -301,7 +372,11 @@ static int Run(AppConfig config) {
                     break;
                 }
             }
-            if (!screenshotDone) WriteScreenshot(*backend, config.screenshotFile);
+            // The run ended first (the window was closed, or frames ran out): the last
+            // frame, and a warning saying so.
+            for (; nextShot < shots.size(); ++nextShot)
+                shotFailed |= !WriteScreenshot(*backend, shots[nextShot], engine.GetTime().time);
+            if (shotFailed && exitCode == 0) exitCode = 1;
         }
         engine.NotifyQuit();
         if (!WriteReport(config.stateOut, App::BuildStateReport()))
@@ -317,55 +392,177 @@ static int Run(AppConfig config) {
     return exitCode;
 }
 
+namespace {
+
+// Flag values are checked here rather than by the parser, so that each bad value gets one
+// short line: what was expected and what was given.
+std::string Got(const std::string& flag, const std::string& expected, const std::string& text) {
+    return flag + ": expected " + expected + ", got \"" + Log::Printable(text) + "\"";
+}
+
+bool ParseWhole(const std::string& flag, const std::string& text, int64_t min, int64_t max,
+                int64_t& out, std::string& error) {
+    const std::string expected =
+        max == std::numeric_limits<int64_t>::max()
+            ? "a whole number \u2265 " + std::to_string(min)
+            : "a whole number from " + std::to_string(min) + " to " + std::to_string(max);
+    int64_t v = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, v);
+    if (text.empty() || ec != std::errc() || ptr != end || v < min || v > max) {
+        error = Got(flag, expected, text);
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+bool ParseSeconds(const std::string& flag, const std::string& text, double& out,
+                  std::string& error) {
+    double v = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, v);
+    if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(v) || v < 0) {
+        error = Got(flag, "a number of seconds \u2265 0", text);
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+bool ParseScreenshot(const std::string& text, ScreenshotRequest& out, std::string& error) {
+    const auto at = text.rfind('@');
+    if (at == std::string::npos || at == 0) {
+        error = Got("--screenshot", "FILE@SECONDS", text);
+        return false;
+    }
+    if (!ParseSeconds("--screenshot " + Log::Printable(text.substr(0, at)), text.substr(at + 1),
+                      out.seconds, error))
+        return false;
+    out.file = text.substr(0, at);
+    return true;
+}
+
+const char* HELP_FOOTER = R"(Defaults:
+  window         540 x 960, shrunk to fit the display; real time, vsync
+  headless       1080 x 1920 at 420 dpi, 1/60 s per frame, seed 1, stops after 600
+                 frames without --frames or --seconds
+  data folder    ~/.local/share/infernal-harvest/infernal/ in a window; headless runs
+                 without --data-dir use a temporary folder removed at exit
+  content        content/ of the checkout
+
+Exit codes:
+  0  success
+  1  an output file (--state-out, --perf-out, --screenshot) could not be written
+  2  bad arguments or bad content (one error line)
+
+Controls:
+  mouse or touch  press and drag to steer; tap buttons
+  WASD, arrows    steer; a game controller's left stick steers too
+  Escape          pause menu in play; quits from the main menu
+  F11             fullscreen on and off
+
+Input scripts (--input): docs/INPUT.md describes the format, with an example.
+)";
+
+}  // namespace
+
 int RunApplication(int argc, char** argv) {
     AppConfig config;
     config.executable = argc > 0 ? argv[0] : "";
     CLI::App cli{"Infernal Harvest: harvest heaven, carry it home to hell."};
     cli.set_version_flag("--version", "Infernal Harvest 0.1.0");
+    cli.footer(HELP_FOOTER);
     cli.add_flag("--headless", config.headless, "Run without a window");
-    int64_t frames = -1;
-    double seconds = -1;
-    cli.add_option("--frames", frames, "Stop after N frames")->check(CLI::NonNegativeNumber);
-    cli.add_option("--seconds", seconds, "Stop after S seconds of game time")
-        ->check(CLI::NonNegativeNumber);
-    cli.add_option("--data-dir", config.dataDir, "Folder for saves and preferences");
+    std::string frames, seconds, seed, width, height;
+    cli.add_option("--frames", frames, "Stop after N frames")->type_name("N");
+    cli.add_option("--seconds", seconds, "Stop after S seconds of game time")->type_name("S");
+    cli.add_option("--data-dir", config.dataDir, "Folder for saves and preferences")
+        ->type_name("DIR");
     cli.add_option("--content", config.contentDir, "Content folder")->check(CLI::ExistingDirectory);
-    cli.add_option("--input", config.inputFile, "Input script (JSON array of timed touches)")
+    cli.add_option("--input", config.inputFile,
+                   "Input script: a JSON array of timed touches (docs/INPUT.md)")
         ->check(CLI::ExistingFile);
-    cli.add_option("--seed", config.seed, "Random seed (headless runs default to 1)");
-    cli.add_option("--state-out", config.stateOut, "Write the observable state as JSON at exit");
-    std::string screenshot;
-    cli.add_option("--screenshot", screenshot,
-                   "FILE@SECONDS: write a PNG of the window at that game time");
+    cli.add_option("--seed", seed, "Random seed (headless runs default to 1)")->type_name("N");
+    cli.add_option("--state-out", config.stateOut, "Write the observable state as JSON at exit")
+        ->type_name("FILE");
+    std::vector<std::string> screenshots;
+    cli.add_option("--screenshot", screenshots,
+                   "A PNG of the window at that game time (several allowed)")
+        ->type_name("FILE@SECONDS");
+    cli.add_flag("--fixed-step", config.fixedStep,
+                 "Window runs advance 1/60 s of game and real time per frame, without vsync "
+                 "(repeatable screenshots)");
+    cli.add_flag("--fullscreen", config.fullscreen, "Start fullscreen (F11 toggles)");
     cli.add_flag("--log-plain", config.logPlain,
                  "Log lines on stdout as '<level>: <message>' and nothing else");
-    cli.add_option("--width", config.width, "Screen width in pixels")->check(CLI::Range(16, 16384));
-    cli.add_option("--height", config.height, "Screen height in pixels")
-        ->check(CLI::Range(16, 16384));
-    cli.add_option("--perf-out", config.perfOut, "Write frame-time figures as JSON at exit");
+    cli.add_flag("--log-debug", config.logDebug, "Debug lines on the console too");
+    cli.add_option("--width", width, "Screen width in pixels, 16 to 16384")->type_name("PX");
+    cli.add_option("--height", height, "Screen height in pixels, 16 to 16384")->type_name("PX");
+    cli.add_option("--perf-out", config.perfOut, "Write frame-time figures as JSON at exit")
+        ->type_name("FILE");
     cli.add_flag("--no-ads", config.noAds, "No advert banner and no automatic adverts");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::Success& e) {  // --help, --version
         return cli.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "error: %s (see --help)\n", e.what());
+        std::fprintf(stderr, "error: %s (see --help)\n", Log::Printable(e.what()).c_str());
         return 2;
     }
-    if (frames >= 0) config.frames = frames;
-    if (seconds >= 0) config.seconds = seconds;
-    if (!screenshot.empty()) {
-        const auto at = screenshot.rfind('@');
-        char* end = nullptr;
-        const double t =
-            at == std::string::npos ? -1 : std::strtod(screenshot.c_str() + at + 1, &end);
-        if (at == std::string::npos || at == 0 || !end || *end != '\0' || t < 0) {
-            std::fprintf(stderr, "error: --screenshot expects FILE@SECONDS, got '%s'\n",
-                         screenshot.c_str());
-            return 2;
+    std::string error;
+    auto bad = [&] {
+        std::fprintf(stderr, "error: %s\n", error.c_str());
+        return 2;
+    };
+    int64_t n = 0;
+    if (!frames.empty() || cli.count("--frames")) {
+        if (!ParseWhole("--frames", frames, 0, std::numeric_limits<int64_t>::max(), n, error))
+            return bad();
+        config.frames = n;
+    }
+    if (!seconds.empty() || cli.count("--seconds")) {
+        double s = 0;
+        if (!ParseSeconds("--seconds", seconds, s, error)) return bad();
+        config.seconds = s;
+    }
+    if (cli.count("--seed")) {
+        if (!ParseWhole("--seed", seed, 0, std::numeric_limits<int64_t>::max(), n, error))
+            return bad();
+        config.seed = uint64_t(n);
+    }
+    if (cli.count("--width")) {
+        if (!ParseWhole("--width", width, 16, 16384, n, error)) return bad();
+        config.width = int(n);
+    }
+    if (cli.count("--height")) {
+        if (!ParseWhole("--height", height, 16, 16384, n, error)) return bad();
+        config.height = int(n);
+    }
+    for (const std::string& s : screenshots) {
+        ScreenshotRequest shot;
+        if (!ParseScreenshot(s, shot, error)) return bad();
+        config.screenshots.push_back(shot);
+    }
+    if (config.headless && !config.screenshots.empty()) {
+        error = "--screenshot needs a window: a headless run draws nothing (drop --headless)";
+        return bad();
+    }
+    for (const ScreenshotRequest& shot : config.screenshots) {
+        // Where the end is known in game time, a shot after it is a mistake in the command.
+        double end = -1;
+        if (config.seconds) end = *config.seconds;
+        if (config.frames && config.fixedStep) {
+            const double byFrames = double(*config.frames) / 60.0;
+            end = end < 0 ? byFrames : std::min(end, byFrames);
         }
-        config.screenshotFile = screenshot.substr(0, at);
-        config.screenshotSeconds = t;
+        if (end >= 0 && shot.seconds > end + 1e-9) {
+            char text[160];
+            std::snprintf(text, sizeof text, "%g s is after the run's end at %g s", shot.seconds,
+                          end);
+            error = "--screenshot " + Log::Printable(shot.file) + ": " + text;
+            return bad();
+        }
     }
     if (config.headless && config.seed == 0) config.seed = 1;
     return Run(std::move(config));

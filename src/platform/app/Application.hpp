@@ -7,21 +7,31 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ih {
+
+// A PNG of the window at a game time (--screenshot FILE@SECONDS).
+struct ScreenshotRequest {
+    std::string file;
+    double seconds = 0;
+};
 
 struct AppConfig {
     bool headless = false;
     std::optional<int64_t> frames;
     std::optional<double> seconds;
     std::string dataDir;
+    bool temporaryDataDir = false;  // a headless run's own folder, removed at exit
     std::string contentDir;
     std::string inputFile;
     uint64_t seed = 0;
     std::string stateOut;
-    std::string screenshotFile;
-    double screenshotSeconds = -1;
+    std::vector<ScreenshotRequest> screenshots;
     bool logPlain = false;
+    bool logDebug = false;
+    bool fixedStep = false;
+    bool fullscreen = false;
     int width = 0;  // 0: the default for the backend
     int height = 0;
     std::string perfOut;
@@ -55,7 +65,11 @@ void AddStateReport(int order, std::string key, std::function<Json()> report);
 Json BuildStateReport();
 }  // namespace App
 
-// Parses flags and runs the program; the exit code.
+// Headless runs stop after this many frames when neither --frames nor --seconds is given.
+inline constexpr int64_t HEADLESS_DEFAULT_FRAMES = 600;
+
+// Parses flags and runs the program; the exit code: 0 success, 1 an output file (state,
+// perf, screenshot) could not be written, 2 bad arguments or bad content.
 int RunApplication(int argc, char** argv);
 
 }  // namespace ih

@@ -26,7 +26,14 @@ public:
 };
 
 std::unique_ptr<Backend> MakeHeadlessBackend(int width, int height);
+
+struct WindowOptions {
+    int width = 0;  // 0: the default, fitted to the display (the other side keeps the shape)
+    int height = 0;
+    bool fixedStep = false;  // every frame 1/60 s of game and real time, no vsync, no cap
+    bool fullscreen = false;
+};
 // Nullptr (and `error`) when no window can be opened.
-std::unique_ptr<Backend> MakeWindowBackend(int width, int height, std::string& error);
+std::unique_ptr<Backend> MakeWindowBackend(const WindowOptions& options, std::string& error);
 
 }  // namespace ih

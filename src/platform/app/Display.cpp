@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <thread>
 
 namespace ih::App {
@@ -84,7 +85,25 @@ FramePacer::Clock::time_point FramePacer::WakeTime(Clock::time_point now, int fr
     return wake;
 }
 
-void PaceWindowFrame(WindowPace& pace) {
+void FitDefaultWindow(int usableWidth, int usableHeight, int& width, int& height) {
+    width = DEFAULT_WINDOW_WIDTH;
+    height = DEFAULT_WINDOW_HEIGHT;
+    // Room left for the title bar and borders the window manager adds.
+    constexpr int FRAME = 64;
+    if (usableWidth <= 0 || usableHeight <= FRAME) return;
+    const int roomHeight = usableHeight - FRAME;
+    if (usableWidth >= DEFAULT_WINDOW_WIDTH && roomHeight >= DEFAULT_WINDOW_HEIGHT) return;
+    // Integer arithmetic: the same size on every machine.
+    if (int64_t(usableWidth) * DEFAULT_WINDOW_HEIGHT < int64_t(roomHeight) * DEFAULT_WINDOW_WIDTH) {
+        width = usableWidth;
+        height = int(int64_t(usableWidth) * DEFAULT_WINDOW_HEIGHT / DEFAULT_WINDOW_WIDTH);
+    } else {
+        height = roomHeight;
+        width = int(int64_t(roomHeight) * DEFAULT_WINDOW_WIDTH / DEFAULT_WINDOW_HEIGHT);
+    }
+}
+
+void PaceWindowFrame(WindowPace& pace, bool wait) {
     if (!sdl::Window()) return;
     const int sleep = ScreenSleepTimeout() == SLEEP_NEVER ? SLEEP_NEVER : SLEEP_SYSTEM_SETTING;
     if (sleep != pace.appliedSleepTimeout) {
@@ -94,6 +113,7 @@ void PaceWindowFrame(WindowPace& pace) {
             SDL_EnableScreenSaver();
         pace.appliedSleepTimeout = sleep;
     }
+    if (!wait) return;
     const auto now = FramePacer::Clock::now();
     const auto wake = pace.pacer.WakeTime(now, TargetFrameRate());
     if (wake > now) std::this_thread::sleep_until(wake);

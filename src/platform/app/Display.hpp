@@ -30,6 +30,12 @@ float ResolutionScalingFixedDpiFactor();
 
 namespace detail {
 
+inline constexpr int DEFAULT_WINDOW_WIDTH = 540, DEFAULT_WINDOW_HEIGHT = 960;
+// The phone-shaped default window, shrunk with its shape kept to fit a display's usable
+// area (a 1366 × 768 screen cannot show 960 pixels of height and the window's frame).
+// A usable area of 0 × 0 (unknown) keeps the default.
+void FitDefaultWindow(int usableWidth, int usableHeight, int& width, int& height);
+
 // Frame cap on a grid of 1/fps steps: when the frame that just ended may be followed by
 // the next one. Falling more than a step behind starts a new grid instead of catching up.
 class FramePacer {
@@ -50,8 +56,8 @@ struct WindowPace {
 };
 
 // Called by the window backend after each presented frame: applies changed settings to
-// the window and waits out the frame cap.
-void PaceWindowFrame(WindowPace& pace);
+// the window and, when `wait`, waits out the frame cap.
+void PaceWindowFrame(WindowPace& pace, bool wait = true);
 
 }  // namespace detail
 }  // namespace ih::App

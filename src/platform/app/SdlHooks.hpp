@@ -6,6 +6,10 @@
 
 #include <SDL.h>
 
+namespace ih {
+class Engine;
+}
+
 namespace ih::sdl {
 
 // Every SDL event the window backend pumps, before it handles window events itself.
@@ -15,5 +19,8 @@ SDL_Window* Window();
 void SetWindow(SDL_Window* window);
 // Drawable size in pixels.
 void DrawableSize(int& width, int& height);
+// What the application does with an SDL event besides input: focus and pause, Escape
+// (back), F11 (fullscreen). The window backend and App::InjectWindowEvent call it.
+void HandleAppEvent(const SDL_Event& e, Engine& engine);
 
 }  // namespace ih::sdl

@@ -1,3 +1,4 @@
+#include "platform/app/AppState.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/app/Backend.hpp"
 #include "platform/app/Display.hpp"
@@ -8,6 +9,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace ih {
@@ -40,7 +42,8 @@ namespace {
 // An SDL2 window with an OpenGL 3.3 core context.
 class WindowBackend final : public Backend {
 public:
-    bool Open(int width, int height, std::string& error) {
+    bool Open(const WindowOptions& options, std::string& error) {
+        _fixedStep = options.fixedStep;
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
             error = SDL_GetError();
             return false;
@@ -53,6 +56,12 @@ public:
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+        int width = options.width, height = options.height;
+        if (width <= 0 && height <= 0) FitDefaultSize(width, height);
+        if (width <= 0)
+            width = height * App::detail::DEFAULT_WINDOW_WIDTH / App::detail::DEFAULT_WINDOW_HEIGHT;
+        if (height <= 0)
+            height = width * App::detail::DEFAULT_WINDOW_HEIGHT / App::detail::DEFAULT_WINDOW_WIDTH;
         _window = SDL_CreateWindow(
             "Infernal Harvest", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
             SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -65,8 +74,10 @@ public:
             error = SDL_GetError();
             return false;
         }
-        SDL_GL_SetSwapInterval(1);
+        // A fixed step never waits for the display: every frame is 1/60 s whatever the load.
+        SDL_GL_SetSwapInterval(_fixedStep ? 0 : 1);
         sdl::SetWindow(_window);
+        if (options.fullscreen) App::SetFullscreen(true);
         UpdateScreen();
         _last = std::chrono::steady_clock::now();
         return true;
@@ -85,49 +96,20 @@ public:
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             sdl::Events().Invoke(e);
-            switch (e.type) {
-                case SDL_QUIT:
-                    _quit = true;
-                    break;
-                case SDL_WINDOWEVENT:
-                    switch (e.window.event) {
-                        case SDL_WINDOWEVENT_FOCUS_GAINED:
-                            engine.NotifyFocus(true);
-                            break;
-                        case SDL_WINDOWEVENT_FOCUS_LOST:
-                            engine.NotifyFocus(false);
-                            break;
-                        case SDL_WINDOWEVENT_MINIMIZED:
-                            engine.NotifyPause(true);
-                            break;
-                        case SDL_WINDOWEVENT_RESTORED:
-                            engine.NotifyPause(false);
-                            break;
-                        case SDL_WINDOWEVENT_SIZE_CHANGED:
-                            UpdateScreen();
-                            break;
-                        default:
-                            break;
-                    }
-                    break;
-                case SDL_APP_WILLENTERBACKGROUND:
-                    engine.NotifyPause(true);
-                    break;
-                case SDL_APP_DIDENTERFOREGROUND:
-                    engine.NotifyPause(false);
-                    break;
-                default:
-                    break;
-            }
+            if (e.type == SDL_QUIT) _quit = true;
+            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                UpdateScreen();
+            sdl::HandleAppEvent(e, engine);
         }
     }
 
     void Present() override {
         SDL_GL_SwapWindow(_window);
-        App::detail::PaceWindowFrame(_pace);
+        App::detail::PaceWindowFrame(_pace, !_fixedStep);
     }
 
     double FrameSeconds() override {
+        if (_fixedStep) return 1.0 / 60.0;
         const auto now = std::chrono::steady_clock::now();
         const double dt = std::chrono::duration<double>(now - _last).count();
         _last = now;
@@ -147,6 +129,12 @@ public:
     }
 
 private:
+    static void FitDefaultSize(int& width, int& height) {
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{};
+        App::detail::FitDefaultWindow(usable.w, usable.h, width, height);
+    }
+
     void UpdateScreen() {
         int w = 0, h = 0;
         SDL_GL_GetDrawableSize(_window, &w, &h);
@@ -161,15 +149,16 @@ private:
     SDL_GLContext _gl = nullptr;
     bool _sdlStarted = false;
     bool _quit = false;
+    bool _fixedStep = false;
     std::chrono::steady_clock::time_point _last;
     App::detail::WindowPace _pace;
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeWindowBackend(int width, int height, std::string& error) {
+std::unique_ptr<Backend> MakeWindowBackend(const WindowOptions& options, std::string& error) {
     auto b = std::make_unique<WindowBackend>();
-    if (!b->Open(width > 0 ? width : 540, height > 0 ? height : 960, error)) return nullptr;
+    if (!b->Open(options, error)) return nullptr;
     return b;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/input/InputScript.hpp"
 
 #include "platform/assets/Assets.hpp"
+#include "platform/log/Log.hpp"
 #include "platform/reflect/JsonIO.hpp"
 
 #include <array>
@@ -26,6 +27,11 @@ public:
     bool Read(const Json& in, double previousT, InputScriptEvent& ev) {
         using Kind = InputScriptEvent::Kind;
         if (!in.is_object()) return _r.Fail("an input event object", in);
+        // A misspelt key is named before anything else: "tapp" would otherwise read as
+        // an event of no kind.
+        if (!OnlyKeys(in, {"t", "finger", "phase", "x", "y", "tap", "drag", "stick", "duration"},
+                      "an event takes"))
+            return false;
         int kinds = 0;
         for (const char* k : {"phase", "tap", "drag", "stick"})
             if (in.contains(k)) ++kinds;
@@ -100,14 +106,14 @@ public:
     }
 
 private:
-    bool OnlyKeys(const Json& in, std::initializer_list<std::string_view> allowed) {
+    bool OnlyKeys(const Json& in, std::initializer_list<std::string_view> allowed,
+                  const char* takes = "this event takes") {
         for (auto it = in.begin(); it != in.end(); ++it) {
             if (std::find(allowed.begin(), allowed.end(), it.key()) != allowed.end()) continue;
             std::string list;
             for (auto a : allowed)
                 list += (list.empty() ? "" : ", ") + std::string(a);
-            JsonPathKey k(_r, it.key());
-            return _r.FailMessage("unknown key (this event takes " + list + ")");
+            return _r.FailMessage("unknown key \"" + it.key() + "\" (" + takes + " " + list + ")");
         }
         return true;
     }
@@ -187,6 +193,14 @@ private:
 
 bool InputScript::Parse(const Json& json, const std::string& source, InputScript& out,
                         std::string& error) {
+    // Keys and values come from the file: the error line never carries its raw bytes.
+    const bool ok = ParseEvents(json, source, out, error);
+    if (!ok) error = Log::Printable(error);
+    return ok;
+}
+
+bool InputScript::ParseEvents(const Json& json, const std::string& source, InputScript& out,
+                              std::string& error) {
     using Kind = InputScriptEvent::Kind;
     JsonReader r(source);
     if (!json.is_array()) {
@@ -241,7 +255,10 @@ bool InputScript::Parse(const Json& json, const std::string& source, InputScript
 
 bool InputScript::Load(const std::string& path, InputScript& out, std::string& error) {
     Json json;
-    if (!Assets::ReadJsonFile(path, json, error)) return false;
+    if (!Assets::ReadJsonFile(path, json, error)) {
+        error = Log::Printable(error);
+        return false;
+    }
     return Parse(json, path, out, error);
 }
 

@@ -16,6 +16,7 @@
 //                                                 `duration`
 // Shorthands take an optional "finger" too. An event is applied on the first frame whose
 // game time reaches its `t`. Unknown keys are errors, so a misspelt key is caught.
+// docs/INPUT.md is the format's guide for script writers.
 #pragma once
 
 #include "platform/core/Math.hpp"
@@ -52,6 +53,8 @@ public:
     bool Empty() const { return _events.empty(); }
 
 private:
+    static bool ParseEvents(const Json& json, const std::string& source, InputScript& out,
+                            std::string& error);
     std::vector<InputScriptEvent> _events;
 };
 

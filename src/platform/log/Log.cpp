@@ -5,7 +5,10 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <utf8proc.h>
+
 #include <algorithm>
+#include <cstdio>
 
 namespace ih {
 
@@ -17,6 +20,8 @@ const char* LogLevelName(LogLevel level) {
             return "warning";
         case LogLevel::Error:
             return "error";
+        case LogLevel::Debug:
+            return "debug";
     }
     return "info";
 }
@@ -41,7 +46,7 @@ std::shared_ptr<spdlog::logger> MakeLogger(const Options& options) {
     }
     auto logger = std::make_shared<spdlog::logger>("infernal", sink);
     logger->set_pattern(options.plain || options.quiet ? "%l: %v" : "[%H:%M:%S.%e] %^%l%$: %v");
-    logger->set_level(spdlog::level::info);
+    logger->set_level(options.debug ? spdlog::level::debug : spdlog::level::info);
     if (options.plain) logger->flush_on(spdlog::level::info);
     return logger;
 }
@@ -60,6 +65,8 @@ spdlog::level::level_enum ToSpd(LogLevel level) {
             return spdlog::level::warn;
         case LogLevel::Error:
             return spdlog::level::err;
+        case LogLevel::Debug:
+            return spdlog::level::debug;
     }
     return spdlog::level::info;
 }
@@ -91,6 +98,9 @@ void Write(LogLevel level, std::string_view message) {
     --s.dispatchDepth;
 }
 
+void Debug(std::string_view message) {
+    Write(LogLevel::Debug, message);
+}
 void Info(std::string_view message) {
     Write(LogLevel::Info, message);
 }
@@ -107,6 +117,33 @@ Event<LogLevel, std::string_view>& Stream() {
 
 void Flush() {
     S().logger->flush();
+}
+
+std::string Printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    utf8proc_ssize_t left = utf8proc_ssize_t(text.size());
+    while (left > 0) {
+        utf8proc_int32_t cp = 0;
+        const utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
+        if (n <= 0 || cp < 0x20 || cp == 0x7f || (cp >= 0x80 && cp < 0xa0)) {
+            // One byte at a time, so the rest of a broken sequence is read again.
+            const auto len = n > 0 ? n : 1;
+            for (utf8proc_ssize_t i = 0; i < len; ++i) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02X", unsigned(p[i]));
+                out += hex;
+            }
+            p += len;
+            left -= len;
+            continue;
+        }
+        out.append(reinterpret_cast<const char*>(p), size_t(n));
+        p += n;
+        left -= n;
+    }
+    return out;
 }
 
 }  // namespace Log

@@ -9,19 +9,23 @@
 
 namespace ih {
 
-enum class LogLevel { Info = 0, Warning = 1, Error = 2 };
+// Debug lines are for developers: hidden on the console unless asked for (--log-debug),
+// always sent to listeners.
+enum class LogLevel { Info = 0, Warning = 1, Error = 2, Debug = 3 };
 
-const char* LogLevelName(LogLevel level);  // "info", "warning", "error"
+const char* LogLevelName(LogLevel level);  // "info", "warning", "error", "debug"
 
 namespace Log {
 
 struct Options {
     bool plain = false;  // each line on stdout as "<level>: <message>", nothing else on stdout
     bool quiet = false;  // no console output at all (listeners still run)
+    bool debug = false;  // debug lines on the console too
 };
 
 void Configure(const Options& options);
 
+void Debug(std::string_view message);
 void Info(std::string_view message);
 void Warning(std::string_view message);
 void Error(std::string_view message);
@@ -32,6 +36,10 @@ void Write(LogLevel level, std::string_view message);
 Event<LogLevel, std::string_view>& Stream();
 
 void Flush();
+
+// Text from outside (a file, a flag) made safe to quote in a log line: control characters
+// and bytes that are not UTF-8 become \xNN escapes, so a line never carries raw bytes.
+std::string Printable(std::string_view text);
 
 }  // namespace Log
 }  // namespace ih

@@ -27,15 +27,22 @@ void AddGameTime(Json& record) {
     if (Engine* e = Engine::TryCurrent()) record["gameTime"] = e->GetTime().time;
 }
 
-bool AppendJsonLine(std::string_view fileName, const Json& record) {
+bool AppendJsonLine(std::string_view fileName, const Json& record, size_t maxBytes) {
     const std::string path = Storage::JoinPath(Storage::DataDir(), fileName);
+    std::string line = DumpJson(record);
+    line += '\n';
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && st.st_size > 0 &&
+        size_t(st.st_size) + line.size() > maxBytes) {
+        const std::string old = path + ".1";
+        if (::rename(path.c_str(), old.c_str()) != 0)
+            Log::Error("Failed to rotate " + path + ": " + std::strerror(errno));
+    }
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {
         Log::Error("Failed to write " + path + ": " + std::strerror(errno));
         return false;
     }
-    std::string line = DumpJson(record);
-    line += '\n';
     if (EndsUnfinished(fd)) line.insert(line.begin(), '\n');
     const bool ok = Storage::WriteAll(fd, line);
     const int err = errno;

@@ -317,6 +317,26 @@ bool LockDataDir(const std::string& dir, std::string& error) {
     held[key] = fd;  // held until the process ends
     return true;
 }
+}  // namespace
+
+std::string CheckWritableDirectory(const std::string& dir) {
+    std::error_code ec;
+    if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) return "it is a file, not a folder";
+    if (!fs::is_directory(dir, ec)) {
+        fs::create_directories(dir, ec);
+        if (!fs::is_directory(dir)) {
+            return "the folder cannot be created" +
+                   (ec ? " (" + ec.message() + ")" : std::string());
+        }
+    }
+    std::string probe = JoinPath(dir, ".ih-write-check-XXXXXX");
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        return std::string("no file can be written in the folder (") + std::strerror(errno) + ")";
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return "";
+}
 
 bool ReadFile(const std::string& path, std::string& out) {
     std::error_code ec;

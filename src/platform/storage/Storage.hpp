@@ -5,6 +5,8 @@
 // the path and leaves the previous file whole.
 #pragma once
 
+#include "platform/event/Event.hpp"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +52,10 @@ inline constexpr std::string_view LOCK_NAME = "data.lock";
 // `<path>.unreadable.1`, ... (a rename: nothing is overwritten and no free space is needed),
 // before the next write replaces it; that path, or "" when it could not be moved.
 std::string KeepUnreadable(const std::string& path);
+
+// Why `dir` cannot hold the game's files ("" when it can): it is a file, cannot be
+// created, or a file cannot be written in it. Creates the folder when missing.
+std::string CheckWritableDirectory(const std::string& dir);
 // Writes all of `data` to an open file descriptor, going on after interrupted writes.
 bool WriteAll(int fd, std::string_view data);
 // Reads a whole file; false when missing or unreadable (no log: callers decide).

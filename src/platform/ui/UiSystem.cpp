@@ -130,9 +130,13 @@ void UiSystem::LayoutCanvas(Canvas& canvas, uint32_t sequence) {
     const int category = canvas.renderMode == RenderMode::WorldSpace          ? 0
                          : canvas.renderMode == RenderMode::ScreenSpaceCamera ? 1
                                                                               : 2;
-    _groups.push_back({category, canvas.sortingOrder, sequence});
+    float depth = 0;
+    if (category == 0)
+        if (Camera* cam = Camera::Main())
+            depth = glm::length(o.GetTransform().Position() - cam->GetTransform().Position());
+    _groups.push_back({category, canvas.sortingOrder, sequence, depth});
     Context ctx;
-    ctx.alpha = 1;
+    ctx.alpha = category == 0 ? _worldAlpha : 1.0f;
     ctx.interactable = true;
     ctx.blocks = true;
     ctx.group = uint32_t(_groups.size() - 1);
@@ -243,8 +247,9 @@ void UiSystem::Visit(SceneObject& o, const UiRect& parentRect, Context ctx, bool
     UiRect rect = isRoot ? rootRect : parentRect;
     if (!isRoot) {
         if (nested && nested->overrideSorting) {
+            // A nested canvas sorts at its own order, at the depth of its root canvas.
             _groups.push_back({_groups[ctx.group].category, nested->sortingOrder,
-                               uint32_t(_groups.size()) + 100000});
+                               uint32_t(_groups.size()) + 100000, _groups[ctx.group].depth});
             ctx.group = uint32_t(_groups.size() - 1);
             _needsSort = true;
         }
@@ -327,7 +332,8 @@ void UiSystem::Visit(SceneObject& o, const UiRect& parentRect, Context ctx, bool
 
 void UiSystem::SortItems() {
     // Groups in draw order: world canvases, camera canvases, overlays; each by sorting
-    // order, then in the order they were reached.
+    // order; world canvases of one order from the farthest to the nearest (the nearer
+    // label is drawn last and wins); then in the order they were reached.
     std::vector<uint32_t>& order = _groupOrder;
     order.resize(_groups.size());
     std::iota(order.begin(), order.end(), 0u);
@@ -336,6 +342,7 @@ void UiSystem::SortItems() {
         const Group& y = _groups[b];
         if (x.category != y.category) return x.category < y.category;
         if (x.sortingOrder != y.sortingOrder) return x.sortingOrder < y.sortingOrder;
+        if (x.depth != y.depth) return x.depth > y.depth;
         return x.sequence < y.sequence;
     });
     std::vector<uint32_t>& rank = _groupRank;

@@ -63,6 +63,10 @@ public:
 
     // Lays out every canvas now and rebuilds the draw list (the frame does it in LateFrame).
     void Layout();
+    // Alpha over every world-space canvas (labels floating in the level): a full-screen
+    // menu sets 0 so no world label shows through or over it, 1 gives them back.
+    void SetWorldCanvasAlpha(float alpha) { _worldAlpha = alpha; }
+    float WorldCanvasAlpha() const { return _worldAlpha; }
     // Quads of the current draw list, laying out again when it is from an earlier frame.
     void BuildBatches(UiBatchList& out);
 
@@ -105,6 +109,7 @@ private:
         int category;  // 0 world, 1 camera, 2 overlay
         int sortingOrder;
         uint32_t sequence;
+        float depth;  // world canvases: distance from the rendering camera; 0 otherwise
     };
     struct Context {
         float alpha;
@@ -156,6 +161,9 @@ private:
     Subscription _layoutSystem;
     Subscription _inputHitTest;
     Subscription _inputPointer;
+
+private:
+    float _worldAlpha = 1.0f;
 };
 
 }  // namespace ih

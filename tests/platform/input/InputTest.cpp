@@ -198,7 +198,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"TimeGoesBack", R"([{"t": 2, "tap": [1, 1]}, {"t": 1, "tap": [1, 1]}])",
                   "at [1].t: expected a time no earlier than the previous event's"},
         BadScript{"UnknownKey", R"([{"t": 0, "tap": [1, 1], "fnger": 1}])",
-                  "at [0].fnger: unknown key"},
+                  "at [0]: unknown key \"fnger\" (an event takes t, finger, phase"},
+        // A misspelt kind is named as the unknown key, not as an event of no kind.
+        BadScript{"MisspeltKind", R"([{"t": 0, "tapp": [1, 1]}])", "unknown key \"tapp\""},
+        BadScript{"KeyOfAnotherKind", R"([{"t": 0, "tap": [1, 1], "x": 3}])",
+                  "at [0]: unknown key \"x\" (this event takes t, finger, tap)"},
+        // Control characters and bytes that are not UTF-8 are escaped, never echoed.
+        BadScript{"RawBytesInAKey", "[{\"t\": 0, \"tap\": [1, 1], \"a\\u001b[31m\": 1}]",
+                  "unknown key \"a\\x1B[31m\""},
+        BadScript{"RawBytesInAValue", "[{\"t\": 0, \"phase\": \"up\\u0007\", \"x\": 1, \"y\": 1}]",
+                  "found \"up\\x07\""},
         BadScript{"BadPhase", R"([{"t": 0, "phase": "pressed", "x": 1, "y": 1}])",
                   "at [0].phase: expected one of began, moved, stationary, ended, cancelled, found "
                   "\"pressed\""},

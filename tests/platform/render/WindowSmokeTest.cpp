@@ -34,8 +34,8 @@ TEST(WindowSmoke, ScreenshotAtTwoSecondsShowsTheSceneAndTheMenu) {
     const std::string cmd =
         "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x1024x24' '" +
         std::string(IH_INFERNAL_BIN) + "' --content '" + content + "' --data-dir '" +
-        dir.File("data") + "' --screenshot '" + shot + "@2' --seconds 2.2 --log-plain > '" +
-        logFile + "' 2>&1";
+        dir.File("data") + "' --screenshot '" + shot +
+        "@2' --seconds 2.2 --fixed-step --log-plain > '" + logFile + "' 2>&1";
     const int rc = std::system(cmd.c_str());
     std::stringstream log;
     log << std::ifstream(logFile).rdbuf();

@@ -1,3 +1,4 @@
+#include "platform/render/Camera.hpp"
 #include "platform/storage/Storage.hpp"
 #include "platform/ui/UiTestSupport.hpp"
 
@@ -279,6 +280,40 @@ TEST_F(TextTest, BatchesFollowDrawOrderAndSkipTheInvisible) {
     Ui().Layout();
     Ui().BuildBatches(b);
     EXPECT_EQ(b.QuadCount(), 2u);
+}
+
+// Labels floating in the level: of one sorting order the nearer one is drawn last, so it
+// is the one seen where they overlap; a higher sorting order still wins; and a world
+// alpha of 0 (a full-screen menu is up) hides them all.
+TEST_F(TextTest, WorldCanvasesDrawFarthestFirstAndHideUnderAMenu) {
+    SceneObject* cam = SceneObject::Create("Camera");
+    cam->AddComponent<Camera>().isMain = true;
+    cam->GetTransform().SetPosition({0, 10, -10});
+    auto label = [&](const char* name, Vec3 at, Color color, int order = 0) {
+        SceneObject* c = MakeCanvas(name, order, RenderMode::WorldSpace);
+        c->GetTransform().SetPosition(at);
+        MakeImage(c, "Plate", At({0.5f, 0.5f}, {1, 1})).color = color;
+    };
+    const Color nearRed(1, 0, 0, 1), farBlue(0, 0, 1, 1), topGreen(0, 1, 0, 1);
+    label("Near", {0, 2, -2}, nearRed);  // made first: reached first
+    label("Far", {0, 0, 20}, farBlue);
+    Ui().Layout();
+    UiBatchList b;
+    Ui().BuildBatches(b);
+    ASSERT_EQ(b.QuadCount(), 2u);
+    EXPECT_EQ(b.vertices.front().color, PackColor(farBlue));
+    EXPECT_EQ(b.vertices.back().color, PackColor(nearRed));
+
+    label("Top", {0, 0, 30}, topGreen, 5);  // farthest, but a higher order
+    Ui().Layout();
+    Ui().BuildBatches(b);
+    EXPECT_EQ(b.vertices.back().color, PackColor(topGreen));
+
+    Ui().SetWorldCanvasAlpha(0);
+    Ui().Layout();
+    Ui().BuildBatches(b);
+    EXPECT_EQ(b.QuadCount(), 0u);
+    Ui().SetWorldCanvasAlpha(1);
 }
 
 TEST_F(TextTest, FilledImagesCoverTheirShare) {
