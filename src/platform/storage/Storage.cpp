@@ -317,7 +317,6 @@ bool LockDataDir(const std::string& dir, std::string& error) {
     held[key] = fd;  // held until the process ends
     return true;
 }
-}  // namespace
 
 std::string CheckWritableDirectory(const std::string& dir) {
     std::error_code ec;
