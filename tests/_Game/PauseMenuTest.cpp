@@ -107,10 +107,7 @@ TEST_F(PauseMenuTest, TheButtonsResumeAndQuit) {
 TEST_F(PauseMenuTest, TheHudButtonOpensThePauseMenu) {
     StartPlay();
     auto* inGame = Menus::InGame::Instance();
-    Menus::PauseButton* hud = nullptr;
-    Transform& root = inGame->Owner().GetTransform();
-    for (size_t i = 0; i < root.ChildCount(); ++i)
-        if (auto* b = root.GetChild(i).Owner().GetComponent<Menus::PauseButton>()) hud = b;
+    auto* hud = inGame->Owner().GetComponentInChildren<Menus::PauseButton>();
     ASSERT_NE(hud, nullptr) << "the InGame template has a pause button";
     auto* button = hud->Owner().GetComponent<Button>();
     ASSERT_NE(button, nullptr);

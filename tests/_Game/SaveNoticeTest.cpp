@@ -56,7 +56,9 @@ TEST_F(SaveNoticeTest, AFailedSaveShowsTheReasonOnceAndPlayGoesOn) {
     // Saving works again, then fails again: that is news, shown again.
     std::filesystem::remove_all(data->File("UserSave.save"));
     EXPECT_TRUE(SaveMaster::UserSave()->Save());
-    ASSERT_TRUE(Storage::CreateDirectories(data->File("UserSave.save.ih-tmp/blocked")));
+    Step(2);
+    std::filesystem::remove_all(data->File("UserSave.save"));
+    ASSERT_TRUE(Storage::CreateDirectories(data->File("UserSave.save/blocked")));
     EXPECT_FALSE(SaveMaster::UserSave()->Save());
     Step(2);
     EXPECT_TRUE(NoticeState() == Menu::States::Shown || NoticeState() == Menu::States::Show);

@@ -11,6 +11,11 @@ IH_TYPE(Menus::OptionsMenu) {
     t.Field("_soundLabel", &Menus::OptionsMenu::_soundLabel);
     t.Field("_musicLabel", &Menus::OptionsMenu::_musicLabel);
     t.Field("_hapticsLabel", &Menus::OptionsMenu::_hapticsLabel);
+    // The switches' buttons call these from content (their onClick).
+    t.Callable("OnToggleSound", &Menus::OptionsMenu::OnToggleSound);
+    t.Callable("OnToggleMusic", &Menus::OptionsMenu::OnToggleMusic);
+    t.Callable("OnToggleHaptics", &Menus::OptionsMenu::OnToggleHaptics);
+    t.Callable("OnClose", &Menus::OptionsMenu::OnClose);
 }
 
 IH_TYPE(Menus::OptionsButton) {}
@@ -29,22 +34,6 @@ void ShowSwitch(ih::Text* label, MenuButton* button, const char* name, bool on) 
         image->color = on ? ON_COLOR : OFF_COLOR;
 }
 }  // namespace
-
-void OptionsMenu::Awake() {
-    Super::Awake();
-    // Code listeners on the buttons' Clicked; authored button events can call the same actions.
-    const ih::Ref<OptionsMenu> self(this);
-    const auto on = [&](MenuButton* button, void (OptionsMenu::*action)()) {
-        if (!button) return;
-        _clicks.push_back(button->Clicked.Subscribe([self, action] {
-            if (OptionsMenu* m = self.Get()) (m->*action)();
-        }));
-    };
-    on(_soundButton.Get(), &OptionsMenu::OnToggleSound);
-    on(_musicButton.Get(), &OptionsMenu::OnToggleMusic);
-    on(_hapticsButton.Get(), &OptionsMenu::OnToggleHaptics);
-    on(_closeButton.Get(), &OptionsMenu::OnClose);
-}
 
 void OptionsMenu::OnShowStart() {
     Super::OnShowStart();

@@ -20,7 +20,7 @@ public:
     ih::Ref<ih::Text> _musicLabel;
     ih::Ref<ih::Text> _hapticsLabel;
 
-    // The buttons' actions.
+    // The buttons' actions (bound in content: each button's onClick).
     void OnToggleSound();
     void OnToggleMusic();
     void OnToggleHaptics();
@@ -31,13 +31,8 @@ public:
     // Shows the screen over whatever is shown (the main menu or the HUD stay).
     static void Open();
 
-    void Awake() override;
-
 protected:
     void OnShowStart() override;
-
-private:
-    std::vector<ih::Subscription> _clicks;
 };
 
 // Opens the options screen when its button is clicked; on the main menu and the HUD.

@@ -6,7 +6,6 @@
 #include "platform/scene/Time.hpp"
 #include "platform/storage/SaveService.hpp"
 
-
 IH_TYPE(Menus::SaveNotice) {
     t.Field("_label", &Menus::SaveNotice::_label);
     t.Field("_duration", &Menus::SaveNotice::_duration);
@@ -20,8 +19,8 @@ namespace {
 struct SaveNoticeState : ih::EngineService {
     ih::Subscription writes;
     ih::Subscription frame;
-    bool failing = false;           // the last commit of the saves failed
-    bool shown = false;             // the notice was shown since saving started to fail
+    bool failing = false;  // the last commit of the saves failed
+    bool shown = false;    // the notice was shown since saving started to fail
     std::string reason;
 };
 
