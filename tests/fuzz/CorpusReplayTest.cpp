@@ -42,9 +42,9 @@ protected:
 
 TEST_F(CorpusReplay, SaveLoadingSeedsAndTheJsonSuiteLoadOrFailCleanly) {
     fuzz::Setup(RepoPath("content"));
-    const size_t n =
-        Replay({RepoPath("fuzz/corpus/save"), "/work/shared/corpus/json-test-suite/test_parsing"},
-               fuzz::LoadSaves);
+    const size_t n = Replay(
+        {RepoPath("fuzz/corpus/save"), RepoPath("tests/fixtures/json-test-suite/test_parsing")},
+        fuzz::LoadSaves);
     EXPECT_GE(n, 4u);
 }
 

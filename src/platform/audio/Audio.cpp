@@ -38,6 +38,9 @@ Device& D() {
 }
 
 bool TryOpen() {
+    // SDL turns SIGINT and SIGTERM into a quit event; without a window nothing reads it, and
+    // a headless game would ignore being told to stop.
+    if (!sdl::Window()) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     if (Mix_OpenAudio(FREQUENCY, AUDIO_S16SYS, 2, CHUNK_SAMPLES) != 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
