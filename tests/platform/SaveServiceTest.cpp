@@ -234,13 +234,16 @@ TEST_F(CommitTest, AJournalNamingAFileOutsideTheFolderIsNeverReplayed) {
     ASSERT_TRUE(Storage::CreateDirectories(dir));
     ASSERT_TRUE(Storage::WriteFileAtomic(data->File("out.txt"), "untouched"));
     const std::string journal = Storage::JoinPath(dir, std::string(Storage::JOURNAL_NAME));
-    for (const char* body : {R"([["../out.txt","x"]])", R"([["/tmp/ih-out.txt","x"]])"}) {
+    // A relative path that climbs out, and an absolute one elsewhere on the disk.
+    const std::string absolute = data->File("abs-out.txt");
+    for (const std::string& body :
+         {std::string(R"([["../out.txt","x"]])"), R"([[")" + absolute + R"(","x"]])"}) {
         ASSERT_TRUE(Storage::WriteFileAtomic(journal, JournalOf(body)));
         EXPECT_TRUE(Storage::RecoverJournal(dir));
         EXPECT_FALSE(Storage::FileExists(journal));
     }
     EXPECT_EQ(Read(data->File("out.txt")), "untouched");
-    EXPECT_FALSE(Storage::FileExists("/tmp/ih-out.txt"));
+    EXPECT_FALSE(Storage::FileExists(absolute));
 }
 
 TEST_F(CommitTest, UnreadableFilesAreMovedAsideWithoutOverwritingEarlierOnes) {
