@@ -133,5 +133,28 @@ TEST_F(ZoneMasterTest, StateReportListsTheZones) {
     EXPECT_EQ(report["zones"]["Shaft_1"]["available"], true);
 }
 
+// A kind of zone adds its own fields to the entries the saves report.
+TEST_F(ZoneMasterTest, StateReportPiecesUnderOneKeyMerge) {
+    static bool active = false;
+    static const bool registered =
+        (App::AddStateReport(
+             81, "zones",
+             []() -> Json {
+                 if (!active) return nullptr;
+                 return {{"Shaft_1", {{"open", true}}}, {"Shop", {{"open", false}}}};
+             }),
+         true);
+    ASSERT_TRUE(registered);
+    active = true;
+    ZoneMaster::LoadAllZoneData(false);
+    FakeZone a("Shaft_1", true, 2);
+    ZoneMaster::UpdateZone(a);
+    const Json report = App::BuildStateReport();
+    active = false;
+    EXPECT_EQ(report["zones"]["Shaft_1"]["level"], 2);
+    EXPECT_EQ(report["zones"]["Shaft_1"]["open"], true);
+    EXPECT_EQ(report["zones"]["Shop"], Json({{"open", false}}));
+}
+
 }  // namespace
 }  // namespace ih::test

@@ -114,11 +114,34 @@ void AddStateReport(int order, std::string key, std::function<Json()> report) {
     InsertByOrder(Reports(), Report{order, std::move(key), std::move(report)});
 }
 
+namespace {
+// Several pieces may report under one key (the zones: levels from the saves, then each
+// kind of zone its own fields): objects merge member by member, later pieces winning.
+void MergeInto(Json& into, Json&& v) {
+    if (!into.is_object() || !v.is_object()) {
+        into = std::move(v);
+        return;
+    }
+    for (auto& [k, member] : v.items()) {
+        auto it = into.find(k);
+        if (it == into.end())
+            into[k] = std::move(member);
+        else
+            MergeInto(*it, std::move(member));
+    }
+}
+}  // namespace
+
 Json BuildStateReport() {
     Json out = Json::object();
     for (auto& r : Reports()) {
         Json v = r.fn();
-        if (!v.is_null()) out[r.key] = std::move(v);
+        if (v.is_null()) continue;
+        auto it = out.find(r.key);
+        if (it == out.end())
+            out[r.key] = std::move(v);
+        else
+            MergeInto(*it, std::move(v));
     }
     return out;
 }

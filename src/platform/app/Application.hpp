@@ -60,7 +60,8 @@ void AddBeforeSceneLoad(int order, std::function<void()> hook);
 void RunBeforeSceneLoad();
 
 // Pieces of --state-out: `key` with the JSON its function returns (null: left out), in
-// `order`. Register from static initialisers with IH_STATE_REPORT.
+// `order`. Register from static initialisers with IH_STATE_REPORT. Pieces under one key
+// whose JSON are objects merge member by member (deeply; the later order wins a leaf).
 void AddStateReport(int order, std::string key, std::function<Json()> report);
 Json BuildStateReport();
 }  // namespace App
