@@ -45,10 +45,24 @@ void PlayerSave::FTUEData::Reset() {
 
 void PlayerSave::OnAfterLoad() {
     Super::OnAfterLoad();
+    Ftue.Repair();
     if (LevelToLoad >= 0) return;
     ih::Log::Warning("[Save] PlayerSave LevelToLoad " + std::to_string(LevelToLoad) +
                      " is below 0: level 0 is loaded");
     LevelToLoad = 0;
+}
+
+void PlayerSave::FTUEData::Repair() {
+    if (TutoStep > LAST_STEP) {
+        ih::Log::Warning("[Save] PlayerSave Ftue.TutoStep " + std::to_string(TutoStep) +
+                         " is beyond the last step: the tutorial is finished");
+        TutoStep = LAST_STEP;
+        TutoFinished = true;
+    } else if (TutoStep < 0) {
+        ih::Log::Warning("[Save] PlayerSave Ftue.TutoStep " + std::to_string(TutoStep) +
+                         " is below 0: the tutorial starts again");
+        TutoStep = 0;
+    }
 }
 
 void PlayerSave::OnReadJson(ih::Json& json) {

@@ -22,6 +22,11 @@ public:
         // Marks the tutorial finished (written with the next player-save write).
         void TutoCompleted() { TutoFinished = true; }
         void Reset();
+        // A step beyond the last one (a damaged or newer file) reads as finished; one below
+        // 0 starts the tutorial again. One warning each.
+        void Repair();
+
+        static constexpr int LAST_STEP = 10;
 
     private:
         friend class PlayerSave;

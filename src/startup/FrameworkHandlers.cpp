@@ -19,6 +19,7 @@
 #include "startup/FrameworkState.hpp"
 #include "startup/SceneLoadingScreen.hpp"
 #include "startup/SplashScreen.hpp"
+#include "tutorial/FTUEManager.hpp"
 
 namespace PallimorFramework {
 
@@ -120,7 +121,7 @@ void ReadyToPlayHandler::Execute() {
     }
     if (Menus::TestMenu* test = Menus::TestMenu::Instance()) test->Hide();
     if (Menus::MainMenu* menu = Menus::MainMenu::Instance()) menu->Show();
-    // The first-time tutorial is initialised here once the game has one.
+    if (FTUEManager* tutorial = FTUEManager::Instance()) tutorial->Init();
 }
 
 namespace {
