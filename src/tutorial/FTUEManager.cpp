@@ -195,6 +195,7 @@ void FTUEManager::SetLookAt(ih::Transform* target) {
 }
 
 void FTUEManager::LateUpdate() {
+    ApplyBanner();
     const PlayerSave::FTUEData* ftue = SavedProgress();
     if (!ftue || ftue->TutoFinished) return;
     const ih::Transform* target = _currentLookAt.Get();
@@ -214,15 +215,24 @@ void FTUEManager::LateUpdate() {
 
 void FTUEManager::ShowBanner(const std::string& text) {
     _banner = text;
-    if (Menus::InGame* hud = Menus::InGame::Instance()) {
-        hud->ShowTuto(true);
-        hud->SetTutoText(text);
-    }
+    _bannerHud.Reset();
+    ApplyBanner();
 }
 
 void FTUEManager::HideBanner() {
     _banner.reset();
-    if (Menus::InGame* hud = Menus::InGame::Instance()) hud->ShowTuto(false);
+    _bannerHud.Reset();
+    ApplyBanner();
+}
+
+// The HUD is made when play starts, after the first step may have been entered: the banner
+// is kept here and given to whichever HUD exists, once.
+void FTUEManager::ApplyBanner() {
+    Menus::InGame* hud = Menus::InGame::Created();
+    if (!hud || _bannerHud == hud) return;
+    _bannerHud = hud;
+    hud->ShowTuto(_banner.has_value());
+    if (_banner) hud->SetTutoText(*_banner);
 }
 
 void FTUEManager::SetArrow(bool on) {

@@ -21,6 +21,9 @@
 #include <vector>
 
 class Player;
+namespace Menus {
+class InGame;
+}
 namespace PallimorTools::UnlockZone {
 class CurrencyUnlockZone;
 }
@@ -97,6 +100,7 @@ private:
     static bool CanBeHarvested(const ih::Transform& cloud);
     void ShowBanner(const std::string& text);
     void HideBanner();
+    void ApplyBanner();
     void SetArrow(bool on);
     void SetCampFireMarker(bool on);
     void SetHand(const ih::Ref<ih::SceneObject>& hand, const ih::Vec3& rest, ih::TweenHandle& bob,
@@ -110,6 +114,7 @@ private:
     ih::Routine ConverterTour();
 
     std::optional<std::string> _banner;
+    ih::Ref<Menus::InGame> _bannerHud;  // the HUD that shows _banner
     ih::RoutineHandle _init;
     ih::RoutineHandle _tour;
     ih::Subscription _stepCompleted;

@@ -43,6 +43,9 @@ protected:
         m._defaultTransitionOut =
             Assets::Settings<PallimorTools::Menus::Transitions::Transition>("MenuFadeOut");
         o->SetActive(true);
+        hud = Menus::InGame::Instance();
+        ASSERT_NE(hud, nullptr);
+        hud->ShowImmediately();
         Scene& scene = engine->Scenes().CreateScene("Tutorial", 1);
         engine->Scenes().SetActiveScene(scene);
         std::string error;
@@ -55,9 +58,6 @@ protected:
         ASSERT_NE(tuto, nullptr);
         save = SaveMaster::PlayerSave();
         ASSERT_NE(save, nullptr);
-        hud = Menus::InGame::Created();
-        ASSERT_NE(hud, nullptr) << "the tutorial's start hides the banner of the HUD it makes";
-        hud->ShowImmediately();
     }
     // The next run of the program over the same data folder.
     void Restart() {
@@ -128,6 +128,20 @@ TEST_F(TutorialTest, AFreshSaveShowsTheFirstStepAfterATenthOfASecondPointingAtTh
                                         Arrow().GetTransform().Position());
     EXPECT_GT(glm::dot(Arrow().GetTransform().Forward(), toCloud), 0.999f) << "turned to it";
     EXPECT_GT(Arrow().GetTransform().Position().y, 2.5f) << "floating over the devil";
+}
+
+TEST_F(TutorialTest, AHudMadeAfterTheStepWasEnteredShowsItsBanner) {
+    // Play starts (and makes the HUD) after the first step is entered.
+    DestroyImmediate(&hud->Owner());
+    ASSERT_EQ(Menus::InGame::Created(), nullptr);
+    InitAndWait();
+    ASSERT_EQ(tuto->Banner(), std::optional<std::string>("COLLECT 6 ANGELS"));
+    hud = Menus::InGame::Instance();
+    ASSERT_NE(hud, nullptr);
+    EXPECT_NE(BannerText(), "COLLECT 6 ANGELS") << "the template's own text at first";
+    Step();
+    EXPECT_TRUE(BannerShown());
+    EXPECT_EQ(BannerText(), "COLLECT 6 ANGELS");
 }
 
 TEST_F(TutorialTest, TheDelayIsRealTimeSoAPausedGameStillShowsTheFirstStep) {
