@@ -330,7 +330,7 @@ void Player::SetHarvestAnimation(Tools type, bool value) {
 }
 
 void Player::GetRessource() {
-    if (_currentZone) _currentZone->ChangeRessourceStep();
+    if (RessourceZone* zone = _currentZone.Get()) zone->ChangeRessourceStep();
 }
 
 void Player::ShowVaultDrawer(bool show) {
