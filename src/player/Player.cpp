@@ -254,6 +254,11 @@ void Player::GetWeak() {
     _weak = true;
 }
 
+int Player::StackCount() const {
+    const auto* stack = _stack.Get();
+    return stack ? int(stack->Items().size()) : 0;
+}
+
 std::optional<Tools> Player::ShownTool() const {
     for (const ToolsData& tool : _toolsData)
         if (const ih::SceneObject* o = tool._toolsPrefab.Get(); o && o->ActiveSelf())

@@ -118,6 +118,8 @@ public:
     void SetCanHarvest(bool canHarvest) { _canHarvest = canHarvest; }
     bool IsWeak() const { return _weak; }
     bool InCountdown() const { return _inCoroutine; }
+    // Items shown on the back stack.
+    int StackCount() const;
     // The tool shown in the hand, if any.
     std::optional<Tools> ShownTool() const;
 
