@@ -291,9 +291,15 @@ TEST_F(RessourceZoneTest, TheDevilTurnsTowardTheNodeOnceTheHarvestStarts) {
               0.999f);
 }
 
+// The fork's speed comes from the upgrade service: the shipped table's last level is 2.
 TEST_F(RessourceZoneTest, TheToolSpeedStatSetsTheStrikeRate) {
+    SaveMaster::PlayerSave()->ForkLevel = 4;
+    SceneObject* m = SceneObject::Create("PlayerDataManager");
+    m->SetActive(false);
+    m->AddComponent<PlayerDataManager>()._playerData = Assets::Settings<PlayerData>("PlayerData");
+    m->SetActive(true);
     Frames(1);
-    player->SetCurrentForkSpeed(2);
+    ASSERT_FLOAT_EQ(player->CurrentForkSpeed(), 2);
     StandOnSpot();
     FramesFor(0.35);
     ASSERT_TRUE(DevilHarvesting());
