@@ -1,13 +1,16 @@
 // Resource nodes: ten shipped human-angel clouds struck in the same frame, three pick-ups
 // each, once a second, so about thirty pick-ups are in the air (jump tweens) at any time;
 // a character stands where they land, so they open, bump and fly to it and go back to the
-// pool. One frame at 60 fps per iteration; p99 covers the frames of the strikes.
+// pool, credited to its account (vault saves through the writer thread, as in the program).
+// One frame at 60 fps per iteration, paced in real time (15 s); p99 covers the frames of the
+// strikes and arrivals.
 #include "core/ObjectPooler.hpp"
 #include "economy/Vault.hpp"
 #include "platform/assets/Assets.hpp"
 #include "platform/physics/Collider.hpp"
 #include "platform/scene/Engine.hpp"
 #include "platform/scene/SceneObject.hpp"
+#include "platform/storage/SaveService.hpp"
 #include "platform/tween/Tween.hpp"
 #include "zones/RessourceZone.hpp"
 #include "zones/SampleCharacter.hpp"
@@ -17,7 +20,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -74,16 +79,22 @@ struct HarvestScene {
 void BM_HarvestFrame(benchmark::State& state) {
     ih::Content::SetRoot(ContentRoot());
     const auto data = ih_bench::ScopedDataDir::InTemp("ih-bench-harvest");
-    std::vector<double> us;
+    // As in the program: credits ask for vault saves that the writer thread commits.
+    ih::SaveService::SetMode(ih::SaveService::Mode::Deferred);
+    std::vector<double> us, strikeUs, otherUs;
     double inFlight = 0;
     size_t frames = 0;
     {
         HarvestScene scene;
         us.reserve(1 << 20);
         for (auto _ : state) {
+            const bool strike = scene.frame % FRAMES_BETWEEN_STRIKES == 0;
             const auto t0 = ih_bench::Clock::now();
             scene.Step();
             us.push_back(ih_bench::Us(ih_bench::Clock::now() - t0));
+            (strike ? strikeUs : otherUs).push_back(us.back());
+            // Paced at 60 per second, so the writer commits between frames as in play.
+            std::this_thread::sleep_until(t0 + std::chrono::microseconds(16667));
             state.PauseTiming();
             int flying = 0;
             for (auto* p : ih::FindObjectsOfType<PallimorTools::Vault::Collectible>())
@@ -93,15 +104,24 @@ void BM_HarvestFrame(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
+    ih::SaveService::SetMode(ih::SaveService::Mode::Immediate);
     std::sort(us.begin(), us.end());
     if (!us.empty()) {
         state.counters["p50_us"] = ih_bench::Quantile(us, 0.5);
         state.counters["p99_us"] = ih_bench::Quantile(us, 0.99);
         state.counters["max_us"] = us.back();
     }
+    std::sort(otherUs.begin(), otherUs.end());
+    if (!strikeUs.empty()) {
+        double sum = 0;
+        for (double v : strikeUs)
+            sum += v;
+        state.counters["strike_frame_us"] = sum / double(strikeUs.size());
+    }
+    if (!otherUs.empty()) state.counters["other_p99_us"] = ih_bench::Quantile(otherUs, 0.99);
     state.counters["pickups_in_air"] = frames ? inFlight / double(frames) : 0;
 }
 
 }  // namespace
 
-BENCHMARK(BM_HarvestFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HarvestFrame)->Iterations(600)->Unit(benchmark::kMicrosecond);
