@@ -205,6 +205,34 @@ TEST_F(RessourceZoneTest, PickupsLandAroundTheNodeWithinItsLimits) {
     EXPECT_TRUE(left && right);  // both signs are drawn
 }
 
+// A pick-up given back to the pool in mid-air (a level reload) lands at once: its throw
+// does not go on moving it in the pool, nor parent it to the node.
+TEST_F(RessourceZoneTest, APickupReturnedMidThrowStopsItsThrow) {
+    Frames(1);
+    node->ChangeRessourceStep();
+    FramesFor(0.4);
+    std::vector<CollectibleRessource*> pickups = Pickups();
+    ASSERT_EQ(pickups.size(), 1u);
+    auto* item = pickups[0]->GetComponent<Collectible>();
+    ASSERT_TRUE(item->MovingToStackTween.IsActive());
+    SceneObject& o = item->Owner();
+    ObjectPooler::Destroy(&o);
+    EXPECT_FALSE(item->MovingToStackTween.IsActive());
+    const Vec3 at = o.GetTransform().Position();
+    FramesFor(1);
+    EXPECT_EQ(o.GetTransform().Position(), at);
+    EXPECT_NE(o.GetTransform().Parent(), &node->GetTransform());
+    EXPECT_EQ(ObjectPooler::WaitingCount(PickupTemplate()), 1u);
+
+    // Taken again, it is held for a fresh second.
+    node->ChangeRessourceStep();
+    Frames(1);
+    ASSERT_EQ(Pickups().size(), 1u);
+    EXPECT_EQ(&Pickups()[0]->Owner(), &o);
+    EXPECT_FALSE(Pickups()[0]->Interact());
+    EXPECT_TRUE(item->IsHeld());
+}
+
 TEST_F(RessourceZoneTest, PickupsCanBeTakenOnlyAfterOneSecondOfRealTime) {
     Frames(1);
     // The devil stands where the pick-ups land, off the spot, so no harvest runs.
