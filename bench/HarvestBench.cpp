@@ -59,6 +59,7 @@ struct HarvestScene {
             node->_ressourceStep = 1 << 30;  // never empty
             nodes.push_back(node);
             ih::SceneObject* c = ih::SceneObject::Create("Character");
+            c->SetLayer(8);  // the player's layer: the one pick-ups meet
             c->GetTransform().SetPosition(at + ih::Vec3(0, 0.9f, 2.5f));
             c->AddComponent<ih::SphereCollider>().radius = 0.4f;
             c->AddComponent<SampleCharacter>()._accountId = "Character_" + std::to_string(i);
