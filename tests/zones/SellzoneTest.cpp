@@ -3,6 +3,7 @@
 // tutorial hears of the first sales.
 #include "StallFixture.hpp"
 #include "services/AudioManager.hpp"
+#include "zones/HellZone.hpp"
 
 #include <cmath>
 #include <limits>
@@ -265,6 +266,34 @@ TEST_F(SellzoneTest, OpeningTurnsThePlayerTowardTheStallOncePerVisit) {
     toStall = glm::normalize(toStall);
     EXPECT_GT(glm::dot(glm::normalize(Vec3{facing.x, 0, facing.z}), toStall), 0.999f);
     EXPECT_TRUE(shopSpot->_startRotation);
+}
+
+// Freezing switches the devil's body off; standing at the shop in hell for longer than the
+// bubble lasts must not count as leaving hell.
+TEST_F(SellzoneTest, ShoppingInHellNeverStartsTheBubbleCountdown) {
+    SceneObject* hell = SceneObject::Create("Hell");
+    hell->GetTransform().SetPosition({0, 1, -8});
+    auto& box = hell->AddComponent<BoxCollider>();
+    box.size = {40, 4, 16};
+    box.isTrigger = true;
+    hell->AddComponent<HellZone>();
+    Sellzone& zone = MakeShop();
+    AddPanel(Human(), 5);
+    Player& player = MakeDevil();
+    player.Account()->Gain(Human(), 3);
+    StandOn(player, SHOP_SPOT);
+    ASSERT_TRUE(zone.IsOpen());
+    ASSERT_EQ(player.InHellCom(), 1);
+    FramesFor(player.CurrentBubbleTimer + 5);
+    EXPECT_EQ(player.InHellCom(), 1);
+    EXPECT_FALSE(player.InCountdown());
+    EXPECT_FALSE(player.IsWeak());
+    zone.CloseCanvas();
+    Frames(2);
+    EXPECT_EQ(player.InHellCom(), 1);  // counted once
+    MoveTo(player, {0, 0, 5});         // out of hell
+    EXPECT_EQ(player.InHellCom(), 0);
+    EXPECT_TRUE(player.InCountdown());
 }
 
 struct YawCase {
