@@ -27,6 +27,12 @@ bool Blacksmith::IsOpen() const {
 
 void Blacksmith::PlayerInteractWithZone(Player* player) {
     if (!player) return;
+    // Without a canvas nothing could free the player again.
+    if (!_upgradeCanvas) {
+        ih::Log::Warning("Blacksmith " + Owner().Name() +
+                         " has no upgrade canvas; it does not open");
+        return;
+    }
     _player = player;
     player->SetCanMove(false);
     OnShowUpgradeCanvas.Invoke(player);

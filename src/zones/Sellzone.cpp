@@ -112,6 +112,11 @@ bool Sellzone::IsOpen() const {
 
 void Sellzone::PlayerInteractWithZone(Player* player) {
     if (!player) return;
+    // Without a canvas nothing could free the player again.
+    if (!_sellCanvas) {
+        ih::Log::Warning("Sellzone " + Owner().Name() + " has no sell canvas; it does not open");
+        return;
+    }
     _player = player;
     player->SetCanMove(false);
     if (auto* canvas = _sellCanvas.Get()) canvas->SetActive(true);

@@ -177,6 +177,16 @@ TEST_F(BlacksmithTest, AnotherCharacterLeavingTheSpotDoesNotFreeIt) {
     EXPECT_FALSE(stall.IsOpen());
 }
 
+TEST_F(BlacksmithTest, AStallWithoutItsCanvasNeverFreezesThePlayer) {
+    Blacksmith& stall = MakeAnvil();
+    anvilCanvas->SetActive(false);
+    stall._upgradeCanvas = nullptr;
+    Player& player = MakeDevil();
+    StandOn(player, ANVIL_SPOT);
+    EXPECT_TRUE(player.CanMove());
+    EXPECT_TRUE(log.ContainsSubstring(LogLevel::Warning, "has no upgrade canvas"));
+}
+
 TEST_F(BlacksmithTest, TheStateReportTellsWhetherEachStallIsOpenAndWhereToStand) {
     MakeAnvil();
     MakeShop();

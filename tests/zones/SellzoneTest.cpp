@@ -296,6 +296,17 @@ TEST_F(SellzoneTest, ShoppingInHellNeverStartsTheBubbleCountdown) {
     EXPECT_TRUE(player.InCountdown());
 }
 
+TEST_F(SellzoneTest, AStallWithoutItsCanvasNeverFreezesThePlayer) {
+    Sellzone& zone = MakeShop();
+    shopCanvas->SetActive(false);
+    zone._sellCanvas = nullptr;
+    Player& player = MakeDevil();
+    StandOn(player, SHOP_SPOT);
+    EXPECT_TRUE(player.CanMove());
+    EXPECT_TRUE(player._draw->Owner().ActiveSelf());
+    EXPECT_TRUE(log.ContainsSubstring(LogLevel::Warning, "has no sell canvas"));
+}
+
 struct YawCase {
     Vec3 to;
     float yaw;
