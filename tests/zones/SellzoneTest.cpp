@@ -154,6 +154,25 @@ TEST_F(SellzoneTest, WalkingOffBeforeTheDelayOpensNothing) {
     EXPECT_FALSE(shopSpot->IsTaken());
 }
 
+TEST_F(SellzoneTest, APlayerStillSteeringOnTheSpotOpensNothingUntilItStops) {
+    using CCR = PallimorTools::CharacterController::Scripts::Runtime::Controllers::
+        SimpleCharacterController;
+    Sellzone& zone = MakeShop();
+    Player& player = MakeDevil();
+    player.GetComponent<CCR>()->SetEnabled(false);  // the stick is held by hand below
+    auto* state = player._simpleState.Get();
+    ASSERT_NE(state, nullptr);
+    state->_input = {0, 1};
+    ASSERT_TRUE(player.IsMoving());
+    for (int i = 0; i < int(DELAY * 3 / PHYSICS_FRAME); ++i)
+        MoveTo(player, SHOP_SPOT);  // held on the spot while it walks
+    EXPECT_FALSE(zone.IsOpen());
+    EXPECT_FALSE(shopSpot->IsTaken());
+    state->_input = {0, 0};
+    FramesFor(DELAY + 0.05);
+    EXPECT_TRUE(zone.IsOpen());
+}
+
 TEST_F(SellzoneTest, WithNothingToSellTheCanvasStillOpensAndOnlyClosingFreesThePlayer) {
     Sellzone& zone = MakeShop();
     ShopPanel human = AddPanel(Human(), 5);
