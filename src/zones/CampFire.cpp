@@ -64,9 +64,10 @@ void CampFire::Start() {
     ShowBubble();
     _visible = VisibleEvent.Subscribe([this](bool) { ShowBubble(); });
     // Real time: the layout follows the first frames even with the game paused.
-    ih::Tweens::DelayedCall(LOAD_DELAY, [self = ih::Ref<CampFire>(this)] {
-        if (self) self->Load();
-    })
+    ih::Tweens::DelayedCall(LOAD_DELAY,
+                            [self = ih::Ref<CampFire>(this)] {
+                                if (self) self->Load();
+                            })
         .SetUpdate(true)
         .SetTarget(this);
 }
@@ -84,8 +85,8 @@ void CampFire::OnDestroy() {
 
 void CampFire::CheckContent() {
     size_t levels = 0;
-    if (auto* prices =
-            dynamic_cast<PallimorTools::UnlockZone::UnlockConditionsByPriceData*>(GetConditionsData()))
+    if (auto* prices = dynamic_cast<PallimorTools::UnlockZone::UnlockConditionsByPriceData*>(
+            GetConditionsData()))
         levels = size_t(std::max(0, prices->GetConditionsLenght()));
     // One scale per price and one for the fully grown bubble.
     if (_bubbleScaleByLevel.size() < levels + 1)
@@ -104,8 +105,10 @@ void CampFire::Load() {
     if (_loaded) return;
     _loaded = true;
     CheckContent();
-    _upgrade = UpgradeSuccess.Subscribe(
-        [this](int level, PallimorTools::Vault::ICollecter* collecter) { OnUpgrade(level, collecter); });
+    _upgrade =
+        UpgradeSuccess.Subscribe([this](int level, PallimorTools::Vault::ICollecter* collecter) {
+            OnUpgrade(level, collecter);
+        });
     currentLevel = Level();
     if (ih::Transform* bubble = _bubbleScale.Get(); bubble && !_bubbleScaleByLevel.empty())
         bubble->SetLocalScale(ih::Vec3(BubbleScaleFor(currentLevel)));
@@ -143,7 +146,8 @@ void CampFire::OnUpgrade(int level, PallimorTools::Vault::ICollecter* collecter)
     if (ih::Transform* bubble = _bubbleScale.Get(); bubble && !_bubbleScaleByLevel.empty()) {
         const float to = BubbleScaleFor(level);
         s.AppendCallback([this, bubble, to] {
-            _grow = ih::Tweens::Scale(*bubble, ih::Vec3(to), GROW_DURATION).SetEase(ih::Ease::Linear);
+            _grow =
+                ih::Tweens::Scale(*bubble, ih::Vec3(to), GROW_DURATION).SetEase(ih::Ease::Linear);
         });
     }
     // The growth runs during this wait: 3 s in all.

@@ -71,8 +71,9 @@ void ConvertZone::Awake() {
     OpenAccounts();
     if (ih::Text* label = _convertText.Get())
         label->text = "<sprite name=" + IconOf(_moneyToConvert.Currency) + "> " +
-                      Vault::AmountText(_moneyToConvert.Value) + " <sprite name=Arrow> <sprite name=" +
-                      IconOf(_moneyToStack.Currency) + "> " + Vault::AmountText(_moneyToStack.Value);
+                      Vault::AmountText(_moneyToConvert.Value) +
+                      " <sprite name=Arrow> <sprite name=" + IconOf(_moneyToStack.Currency) + "> " +
+                      Vault::AmountText(_moneyToStack.Value);
 }
 
 void ConvertZone::Start() {
@@ -158,8 +159,8 @@ ih::Routine ConvertZone::ConvertRoutine(ih::Ref<ConvertZone> self) {
     self->isConverting = true;
     if (ih::SceneObject* canvas = self->_convertCanvas.Get()) canvas->SetActive(true);
     self->SetActiveAnimators(true);
-    const float duration = std::isfinite(self->_convertTimer) ? std::max(0.0f, self->_convertTimer)
-                                                              : 0.0f;
+    const float duration =
+        std::isfinite(self->_convertTimer) ? std::max(0.0f, self->_convertTimer) : 0.0f;
     while (self && self->currencyStackToConvert > 0) {
         if (ih::Image* fill = self->_convertFillAmount.Get()) {
             fill->fillAmount = 0;
@@ -257,8 +258,8 @@ ih::Json CauldronReport() {
     ih::Json j = ih::Json::object();
     j["queue"] = zone->currencyStackToConvert;
     const Vault::Account* out = zone->OutputAccount();
-    j["output"] = out && zone->MoneyToStack().Currency ? out->Get(zone->MoneyToStack().Currency)
-                                                        : 0.0f;
+    j["output"] =
+        out && zone->MoneyToStack().Currency ? out->Get(zone->MoneyToStack().Currency) : 0.0f;
     ih::Vec3 at = zone->GetTransform().Position();
     if (auto* spot = ih::FindObjectOfType<ConvertInteractZone>(false))
         if (spot->ExchangeZone() == zone) at = spot->GetTransform().Position();

@@ -39,8 +39,9 @@ protected:
     Json Run(const std::string& data, double seconds, const std::string& script = "") {
         const std::string state = dir.File("state.json");
         std::filesystem::remove(state);
-        std::vector<std::string> args = {"--headless", "--seconds", std::to_string(seconds),
-                                         "--log-plain", "--data-dir", data, "--state-out", state};
+        std::vector<std::string> args = {"--headless",  "--seconds",  std::to_string(seconds),
+                                         "--log-plain", "--data-dir", data,
+                                         "--state-out", state};
         if (!script.empty()) args.insert(args.end(), {"--input", script});
         const ProgramResult r = RunInfernal(args);
         EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
@@ -102,9 +103,9 @@ TEST_F(ConvertEndToEnd, AGameStoppedWithTwoQueuedConvertsThemAtOnceOnTheNextStar
 
 TEST_F(ConvertEndToEnd, PayingTheFirstShaftGrowsItsBubbleWithItsCameraAndFreezesTheDevil) {
     // Walk to the shaft and pay; from 5.6 s push the stick again: the frozen devil stays.
-    const std::string walk = Script(
-        "shaft.json",
-        R"([{"t": 3.0, "tap": [540, 900]}, {"t": 3.5, "stick": [-0.6, 0.8], "duration": 1.3},
+    const std::string walk =
+        Script("shaft.json",
+               R"([{"t": 3.0, "tap": [540, 900]}, {"t": 3.5, "stick": [-0.6, 0.8], "duration": 1.3},
             {"t": 5.6, "stick": [1.0, 0.0], "duration": 1.8}])");
     struct Sample {
         double at;
@@ -114,8 +115,10 @@ TEST_F(ConvertEndToEnd, PayingTheFirstShaftGrowsItsBubbleWithItsCameraAndFreezes
         double scale;  // < 0: between 6 and 9
     };
     // The six angels are paid by about 5 s; the sequence then lasts 3 s.
-    const Sample samples[] = {{4.5, 0, "VCam_main", true, 6},   {5.5, 1, "VCam_shaft1", false, 6},
-                              {6.6, 1, "VCam_shaft1", false, -1}, {7.5, 1, "VCam_shaft1", false, 9},
+    const Sample samples[] = {{4.5, 0, "VCam_main", true, 6},
+                              {5.5, 1, "VCam_shaft1", false, 6},
+                              {6.6, 1, "VCam_shaft1", false, -1},
+                              {7.5, 1, "VCam_shaft1", false, 9},
                               {9.0, 1, "VCam_main", true, 9}};
     Json frozenAt;
     for (const Sample& s : samples) {

@@ -49,9 +49,7 @@ protected:
     }
 
     // Zone records as the last run left them, read by this run.
-    void WriteZones(const std::string& json) {
-        std::ofstream(data->File("SaveZone.save")) << json;
-    }
+    void WriteZones(const std::string& json) { std::ofstream(data->File("SaveZone.save")) << json; }
 
     CampFire& MakeFire(std::vector<float> scales, SceneObject* camera, bool available = true) {
         ZoneMaster::LoadAllZoneData(false);

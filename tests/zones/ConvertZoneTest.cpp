@@ -17,9 +17,9 @@ using PallimorTools::Vault::VaultCollectibleStack;
 
 class ConvertZoneTest : public ContentVaultTest {
 protected:
-    static constexpr Vec3 AT{6, 0, 0};         // the machine
-    static constexpr Vec3 SPOT{6, 0, -2};      // its feeding spot
-    static constexpr Vec3 AWAY{-6, 0, -6};     // anywhere else
+    static constexpr Vec3 AT{6, 0, 0};      // the machine
+    static constexpr Vec3 SPOT{6, 0, -2};   // its feeding spot
+    static constexpr Vec3 AWAY{-6, 0, -6};  // anywhere else
 
     void SetUp() override {
         ContentVaultTest::SetUp();
@@ -138,8 +138,8 @@ TEST_F(ConvertZoneTest, ThreeUnitsFedConvertOneEveryTwoSecondsOntoTheStack) {
         // The new eye leaves from the generator, not from the stack.
         for (const auto& slot : stack->Slots())
             if (auto* c = slot.collectible.Get())
-                if (glm::distance(c->GetTransform().Position(), generator->GetTransform().Position()) <
-                    0.3f)
+                if (glm::distance(c->GetTransform().Position(),
+                                  generator->GetTransform().Position()) < 0.3f)
                     sawItemAtGenerator = true;
     }
     ASSERT_EQ(changes.size(), 6u);
