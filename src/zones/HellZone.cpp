@@ -56,6 +56,9 @@ void HellZone::OnTriggerEnter(ih::Collider& other) {
 void HellZone::OnTriggerExit(ih::Collider& other) {
     Player* player = other.Owner().GetComponent<Player>();
     if (!player || !_playerinZone) return;
+    // A frozen player's body is switched off where it stands: he has not walked out, and the
+    // enter that comes when it is switched on again is already counted.
+    if (!other.IsEnabled()) return;
     _playerinZone = false;
     player->SetInHellCom(player->InHellCom() - 1);
 }

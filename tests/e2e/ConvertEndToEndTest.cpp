@@ -130,6 +130,7 @@ TEST_F(ConvertEndToEnd, PayingTheFirstShaftGrowsItsBubbleWithItsCameraAndFreezes
         EXPECT_EQ(shaft["level"], s.level) << shaft.dump();
         EXPECT_EQ(j["camera"], s.camera);
         EXPECT_EQ(j["player"]["canMove"], s.canMove);
+        EXPECT_EQ(j["player"]["inHell"], true);  // frozen where he stands, in hell
         const double scale = shaft["bubbleScale"].get<double>();
         if (s.scale > 0) {
             EXPECT_NEAR(scale, s.scale, 1e-4);

@@ -10,6 +10,7 @@
 #include "platform/sdk/JsonLines.hpp"
 #include "player/Player.hpp"
 #include "zones/CampFire.hpp"
+#include "zones/HellZone.hpp"
 
 #include <fstream>
 
@@ -150,6 +151,30 @@ TEST_F(CampFireTest, TheDevilCannotMoveForTheThreeSecondsOfALevelUp) {
     FramesFor(0.1);
     EXPECT_TRUE(devil.CanMove());
     EXPECT_FALSE(fire.InSequence());
+}
+
+TEST_F(CampFireTest, TheFrozenDevilStaysInTheHellZoneHeStandsIn) {
+    SceneObject* hell = SceneObject::Create("Hell");
+    auto& box = hell->AddComponent<BoxCollider>();
+    box.isTrigger = true;
+    box.size = {10, 4, 10};
+    hell->AddComponent<HellZone>();
+    Player& devil = MakeDevil();
+    CampFire& fire = MakeFire({6, 9, 12, 15}, &shaftCam->Owner());
+    FramesFor(0.2);
+    ASSERT_EQ(devil.InHellCom(), 1);
+    fire.CompleteLevel(&devil);
+    for (int i = 0; i < 150; ++i) {
+        Frames(1);
+        ASSERT_EQ(devil.InHellCom(), 1) << "frame " << i;
+        ASSERT_FALSE(devil.InCountdown());
+    }
+    ASSERT_TRUE(devil.CanMove());
+    FramesFor(0.2);
+    EXPECT_EQ(devil.InHellCom(), 1);  // switched on again: not counted twice
+    devil.GetTransform().SetPosition({0, 0, 30});
+    FramesFor(0.1);
+    EXPECT_EQ(devil.InHellCom(), 0);
 }
 
 TEST_F(CampFireTest, ALevelUpReportsTheProgressionAndTheCampfireTutorialSteps) {
