@@ -115,10 +115,10 @@ void CampFire::Load() {
     if (currentLevel >= LastLevel()) {
         ShowVisualZone(false);
     } else {
-        // The stored switches take effect: an unavailable shaft has its volume off and a
-        // hidden one draws nothing.
-        SetIsVisible(IsVisible());
-        SetIsAvailable(IsAvailable());
+        // The stored availability takes effect, and a campfire is seen exactly when it can
+        // be paid: an unavailable shaft has its volume off and draws nothing, one the
+        // tutorial opened in an earlier run shows again.
+        ShowVisualZone(IsAvailable());
     }
 }
 

@@ -261,5 +261,15 @@ TEST_F(CampFireTest, AnUnavailableShaftHasNoVolumeAndNoBubbleUntilShown) {
     EXPECT_FLOAT_EQ(Scale(), 6);
 }
 
+TEST_F(CampFireTest, AShaftOpenedInAnEarlierRunIsShownAgain) {
+    WriteZones(R"({"zoneSaveDatas":[{"Id":"Shaft_T","IsAvailable":true,"Level":0}]})");
+    CampFire& fire = MakeFire({6, 9, 12}, &shaftCam->Owner(), false);
+    FramesFor(0.2);
+    EXPECT_TRUE(fire.IsAvailable());
+    EXPECT_TRUE(fire.IsVisible());
+    EXPECT_TRUE(fire.Collider()->IsEnabled());
+    EXPECT_TRUE(bubble->ActiveSelf());
+}
+
 }  // namespace
 }  // namespace ih::test
