@@ -61,6 +61,7 @@ void CampFire::ShowBubble() {
 
 void CampFire::Start() {
     CurrencyUnlockZone::Start();
+    UpdateCollider();  // the stored availability switches the volume from the first step
     ShowBubble();
     _visible = VisibleEvent.Subscribe([this](bool) { ShowBubble(); });
     // Real time: the layout follows the first frames even with the game paused.
@@ -118,7 +119,9 @@ void CampFire::Load() {
         // The stored availability takes effect, and a campfire is seen exactly when it can
         // be paid: an unavailable shaft has its volume off and draws nothing, one the
         // tutorial opened in an earlier run shows again.
-        ShowVisualZone(IsAvailable());
+        // Switched without AvailableEvent: nothing changed, so no unlock effect plays.
+        UpdateCollider();
+        SetIsVisible(IsAvailable());
     }
 }
 
