@@ -1,6 +1,7 @@
 // The shipped level, headless, with the cauldron busy: the saves give it a queue of 50 human
 // angels and 50 eyes on its stack, and both shafts open. The devil walks onto the feeding
-// spot and stands there while the pot boils. Each iteration is one whole Engine::Step.
+// spot and stands there while the pot boils. Each iteration is one whole Engine::Step,
+// unpaced (the frame thread never sleeps).
 #include "platform/app/Application.hpp"
 #include "platform/assets/Assets.hpp"
 #include "platform/input/Input.hpp"
@@ -8,7 +9,9 @@
 #include "platform/json/Json.hpp"
 #include "platform/scene/Engine.hpp"
 #include "platform/storage/Prefs.hpp"
+#include "platform/storage/SaveService.hpp"
 #include "platform/storage/Storage.hpp"
+#include "zones/ConvertZone.hpp"
 
 #include "BenchSupport.hpp"
 
@@ -35,6 +38,11 @@ void BM_CauldronConvertingFrame(benchmark::State& state) {
         state.SkipWithError("cannot write the saves");
         return;
     }
+    // Saves as the game makes them: snapshots at frame ends, written by the writer thread.
+    struct DeferredSaves {
+        DeferredSaves() { ih::SaveService::SetMode(ih::SaveService::Mode::Deferred); }
+        ~DeferredSaves() { ih::SaveService::SetMode(ih::SaveService::Mode::Immediate); }
+    } deferred;
     std::error_code ec;
     Content::SetRoot(
         Content::FindDefaultRoot(std::filesystem::read_symlink("/proc/self/exe", ec).string()));
@@ -72,6 +80,11 @@ void BM_CauldronConvertingFrame(benchmark::State& state) {
     state.counters["frame_us_p50"] = ih_bench::Quantile(frameUs, 0.5);
     state.counters["frame_us_p99"] = ih_bench::Quantile(frameUs, 0.99);
     state.counters["frame_us_max"] = frameUs.empty() ? 0.0 : frameUs.back();
+    if (ConvertZone* zone = ih::FindObjectOfType<ConvertZone>(false)) {
+        state.counters["queue_at_end"] = zone->currencyStackToConvert;
+        if (auto* stack = zone->_moneyStack.Get())
+            state.counters["stack_items"] = double(stack->Slots().size());
+    }
     Content::ClearFatalError();
 }
 // 3000 frames: 50 s of the 100 s the queue takes, the stack full all along.
