@@ -117,7 +117,8 @@ void ConvertZone::AddStack(Player& player) {
     _accountBuffer->Gain(input, amount);
     ShowQueue();
     if (auto* fx = _getRessourceFX.Get()) fx->Play();
-    if (!isConverting) StartConverting();
+    // A routine stopped with the machine's object (switched off mid-conversion) restarts.
+    if (!isConverting || !_convertRoutine.IsRunning()) StartConverting();
 }
 
 void ConvertZone::ShowQueue() {
