@@ -241,6 +241,23 @@ TEST_F(ConvertZoneTest, ARestartWithUnitsQueuedConvertsThemAtOnce) {
     EXPECT_FALSE(zone.isConverting);
 }
 
+TEST_F(ConvertZoneTest, AMachineSwitchedOffMidConversionConvertsAgainWhenFed) {
+    ConvertZone& zone = MakeCauldron(5);
+    Player& devil = MakeDevil(SPOT, 1);
+    ASSERT_TRUE(StepUntil([&] { return zone.currencyStackToConvert == 1; }, 200));
+    zone.Owner().SetActive(false);  // its routines stop with it
+    FramesFor(3);
+    zone.Owner().SetActive(true);
+    ASSERT_TRUE(zone.isConverting);  // the routine that would clear it is gone
+    const float before = zone.OutputAccount()->Get(eye);
+    devil.Account()->Gain(angel, 1);
+    ASSERT_TRUE(StepUntil([&] { return zone.currencyStackToConvert >= 1; }, 200));
+    ASSERT_TRUE(StepUntil([&] { return zone.currencyStackToConvert == 0; }, 150));
+    EXPECT_FLOAT_EQ(zone.OutputAccount()->Get(eye), before + 1);
+    FramesFor(2.1);
+    EXPECT_FALSE(zone.isConverting);
+}
+
 TEST_F(ConvertZoneTest, FeedingCompletesTheTutorialStepOfTheCauldronOnly) {
     PlayerSave* save = SaveMaster::PlayerSave();
     ASSERT_NE(save, nullptr);
