@@ -139,6 +139,26 @@ TEST_F(CampFireTest, FourScalesGrowTheBubbleThreeTimesThenTheZoneStaysHidden) {
     EXPECT_FALSE(fire.Collider()->IsEnabled());
 }
 
+TEST_F(CampFireTest, TheGrowingBubbleTurnsTheDualElementsItReachesToHell) {
+    Player& devil = MakeDevil();
+    CampFire& fire = MakeFire({6, 9, 12, 15}, &shaftCam->Owner());
+    auto& sphere = bubble->AddComponent<SphereCollider>();
+    sphere.isTrigger = true;
+    sphere.radius = 0.5f;
+    bubble->AddComponent<HellZone>();
+    // 4 from the shaft: outside the dome of 6 (radius 3), inside the dome of 9.
+    SceneObject* bush = Assets::InstantiateTemplate("DualBush");
+    ASSERT_NE(bush, nullptr);
+    bush->GetTransform().SetPosition({14, 0, 0});
+    auto* dual = bush->GetComponent<DualElement>();
+    FramesFor(0.2);
+    EXPECT_FALSE(dual->IsHell());
+    fire.CompleteLevel(&devil);
+    FramesFor(3.1);
+    EXPECT_FLOAT_EQ(Scale(), 9);
+    EXPECT_TRUE(dual->IsHell());
+}
+
 TEST_F(CampFireTest, TheDevilCannotMoveForTheThreeSecondsOfALevelUp) {
     Player& devil = MakeDevil();
     CampFire& fire = MakeFire({6, 9, 12, 15}, &shaftCam->Owner());
