@@ -7,7 +7,8 @@
 #include "platform/log/Log.hpp"
 #include "platform/reflect/TypeBuilder.hpp"
 #include "player/Player.hpp"
-#include "zones/CurrencyUnlockZone.hpp"
+#include "zones/CampFire.hpp"
+#include "zones/RessourceZone.hpp"
 
 #include <glm/geometric.hpp>
 
@@ -170,7 +171,8 @@ void FTUEManager::NextStep(int step) {
 }
 
 bool FTUEManager::CanBeHarvested(const ih::Transform& cloud) {
-    return cloud.Owner().ActiveInHierarchy();
+    const RessourceZone* zone = cloud.Owner().GetComponent<RessourceZone>();
+    return zone && zone->EnableToCollect();
 }
 
 ih::Transform* FTUEManager::SelecteClosestCloud() {
@@ -240,7 +242,7 @@ void FTUEManager::SetArrow(bool on) {
 }
 
 void FTUEManager::SetCampFireMarker(bool on) {
-    if (auto* campFire = _campFire.Get()) campFire->ShowVisualZone(on);
+    if (CampFire* campFire = _campFire.Get()) campFire->ShowVisualZoneFTUE(on);
 }
 
 void FTUEManager::SetHand(const ih::Ref<ih::SceneObject>& hand, const ih::Vec3& rest,

@@ -20,12 +20,10 @@
 #include <string>
 #include <vector>
 
+class CampFire;
 class Player;
 namespace Menus {
 class InGame;
-}
-namespace PallimorTools::UnlockZone {
-class CurrencyUnlockZone;
 }
 
 class FTUEManager : public PallimorTools::Core::DesignPatterns::Singleton<FTUEManager> {
@@ -58,7 +56,7 @@ private:
     ih::Ref<ih::SceneObject>
         _arrowVisual;  // hidden near the target; unset: the arrow's first child
     ih::Ref<ih::Transform> _firstShaft;
-    ih::Ref<PallimorTools::UnlockZone::CurrencyUnlockZone> _campFire;
+    ih::Ref<CampFire> _campFire;
     ih::Ref<ih::Transform> _shop;
     ih::Ref<ih::Transform> _anvil;
     ih::Ref<ih::Transform> _converter;

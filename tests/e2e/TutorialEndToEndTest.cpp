@@ -44,6 +44,10 @@ TEST(TutorialEndToEnd, ANewGameShowsTheFirstStepAndPointsTheArrowAtACloud) {
     EXPECT_EQ(t["step"], 0);
     EXPECT_EQ(t["finished"], false);
     EXPECT_EQ(t["banner"], "COLLECT 6 ANGELS");
+    ASSERT_TRUE(t["target"].is_string()) << t.dump();
+    EXPECT_EQ(t["target"].get<std::string>().rfind("Cloud_Human_", 0), 0u) << t.dump();
+    ASSERT_TRUE(t["targetPosition"].is_array()) << t.dump();
+    EXPECT_GT(t["targetPosition"][2].get<double>(), 0) << "in heaven";
 }
 
 // The game is killed with the save at step 5 (as a player who sold and closed the app),
@@ -93,6 +97,7 @@ TEST(TutorialEndToEnd, AGameKilledAtStepFiveResumesAtStepFive) {
     EXPECT_EQ(t["step"], 5);
     EXPECT_EQ(t["finished"], false);
     EXPECT_EQ(t["banner"], "UPGRADE STAMINA");
+    EXPECT_EQ(t["target"], "Anvil");
 }
 
 }  // namespace

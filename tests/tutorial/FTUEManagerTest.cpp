@@ -1,7 +1,7 @@
-// The tutorial on a small level of stand-ins (tests/fixtures/tutorial): the devil, four
-// clouds (a cloud that can be harvested is an active one here), the shaft, shop, anvil,
-// cauldron and second shaft as targets, the arrow and hands from their templates, the three
-// tour cameras, and the HUD from its shipped template under a menu manager.
+// The tutorial on a small level (tests/fixtures/tutorial): the devil, four human clouds,
+// the first shaft, stand-ins for the shop, anvil, cauldron and second shaft, the arrow and
+// hands from their templates, the three tour cameras, and the HUD from its shipped
+// template under a menu manager.
 #include "PallimorTools/MenuManager/MenuManager.hpp"
 #include "PallimorTools/MenuManager/Transitions.hpp"
 #include "_Game/Menus/InGame.hpp"
@@ -13,7 +13,8 @@
 #include "platform/ui/UiTestSupport.hpp"
 #include "player/Player.hpp"
 #include "tutorial/FTUEManager.hpp"
-#include "zones/CurrencyUnlockZone.hpp"
+#include "zones/CampFire.hpp"
+#include "zones/RessourceZone.hpp"
 
 #include <glm/geometric.hpp>
 
@@ -80,6 +81,11 @@ protected:
         EXPECT_NE(o, nullptr) << name;
         return *o;
     }
+    RessourceZone& Cloud(const std::string& name) {
+        return *Obj(name).GetComponent<RessourceZone>();
+    }
+    // Emptied clouds cannot be harvested until they refill.
+    void SetHarvestable(const std::string& name, bool can) { Cloud(name)._enableToCollect = can; }
     Player& Devil() { return *tuto->_player.Get(); }
     SceneObject& Arrow() { return tuto->_arrow->Owner(); }
     SceneObject& ArrowVisual() { return *tuto->_arrowVisual.Get(); }
@@ -111,7 +117,7 @@ protected:
 };
 
 TEST_F(TutorialTest, AFreshSaveShowsTheFirstStepAfterATenthOfASecondPointingAtTheNearestCloud) {
-    Obj("Cloud_Twin").SetActive(false);  // as near as Cloud_Near but emptied
+    SetHarvestable("Cloud_Twin", false);  // as near as Cloud_Near but emptied
     EXPECT_FALSE(BannerShown()) << "hidden until the tutorial speaks";
     tuto->Init();
     StepSeconds(0.05);
@@ -153,11 +159,12 @@ TEST_F(TutorialTest, TheDelayIsRealTimeSoAPausedGameStillShowsTheFirstStep) {
 }
 
 TEST_F(TutorialTest, EmptyingTheCloudAtStepZeroEntersStepOneWithTheNextNearestCloud) {
-    Obj("Cloud_Twin").SetActive(false);
+    SetHarvestable("Cloud_Twin", false);
     InitAndWait();
     ASSERT_EQ(Target(), "Cloud_Near");
-    Obj("Cloud_Near").SetActive(false);  // its last strike empties it, then completes the step
-    save->Ftue.StepCompleted();
+    RessourceZone& near = Cloud("Cloud_Near");
+    for (int strike = near.StepsLeft(); strike > 0; --strike)
+        near.ChangeRessourceStep();  // the last strike empties it and completes the step
     EXPECT_EQ(save->Ftue.TutoStep, 1);
     EXPECT_EQ(BannerText(), "COLLECT 6 ANGELS");
     EXPECT_EQ(Target(), "Cloud_Mid");
@@ -181,9 +188,9 @@ TEST_F(TutorialTest, TheClosestCloudIsTheNearestHarvestableOneATieKeepsTheEarlie
     };
     for (const Case& c : cases) {
         for (const char* name : {"Cloud_Far", "Cloud_Twin", "Cloud_Near", "Cloud_Mid"})
-            Obj(name).SetActive(true);
+            SetHarvestable(name, true);
         for (const std::string& name : c.emptied)
-            Obj(name).SetActive(false);
+            SetHarvestable(name, false);
         Devil().GetTransform().SetPosition(c.devil);
         const Transform* picked = tuto->SelecteClosestCloud();
         ASSERT_NE(picked, nullptr) << c.expected;
@@ -298,7 +305,7 @@ TEST_F(TutorialTest, TheConverterTourShowsTheCauldronThenPointsAtTheNearestCloud
     EXPECT_EQ(LiveCamera(), "VCam_cauldron");
     EXPECT_FALSE(Devil().CanMove());
     // The devil's cloud was emptied meanwhile: the tour's end picks again.
-    Obj("Cloud_Twin").SetActive(false);
+    SetHarvestable("Cloud_Twin", false);
     StepSeconds(2);
     EXPECT_EQ(LiveCamera(), "VCam_main");
     EXPECT_TRUE(Devil().CanMove());

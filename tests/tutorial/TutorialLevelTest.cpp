@@ -1,0 +1,116 @@
+// The tutorial in the shipped game: the start-up chain up to ready to play, then the
+// shipped level's tutorial against its real clouds, shop and shafts.
+#include "_Game/Menus/InGame.hpp"
+#include "economy/Vault.hpp"
+#include "persistence/SaveMaster.hpp"
+#include "player/Player.hpp"
+#include "startup/StartupTestSupport.hpp"
+#include "tutorial/FTUEManager.hpp"
+#include "zones/CampFire.hpp"
+#include "zones/RessourceZone.hpp"
+#include "zones/Sellzone.hpp"
+
+#include <glm/geometric.hpp>
+
+namespace ih::test {
+namespace {
+
+class TutorialLevelTest : public StartupTest {
+protected:
+    void ReadyToPlay() {
+        Boot();
+        ASSERT_TRUE(StepUntilStage("Ready to play"));
+        tuto = FTUEManager::Registered();
+        ASSERT_NE(tuto, nullptr);
+        save = SaveMaster::PlayerSave();
+        ASSERT_NE(save, nullptr);
+    }
+    std::string Target() const {
+        const Transform* t = tuto->CurrentLookAt();
+        return t ? t->Owner().Name() : "";
+    }
+    std::optional<std::string> Banner() const { return tuto->Banner(); }
+
+    FTUEManager* tuto = nullptr;
+    PlayerSave* save = nullptr;
+};
+
+TEST_F(TutorialLevelTest, EveryReferenceOfTheShippedTutorialIsSet) {
+    ReadyToPlay();
+    EXPECT_TRUE(tuto->_player);
+    EXPECT_TRUE(tuto->_arrow);
+    EXPECT_TRUE(tuto->_arrowVisual);
+    EXPECT_TRUE(tuto->_firstShaft);
+    EXPECT_TRUE(tuto->_campFire);
+    EXPECT_TRUE(tuto->_shop);
+    EXPECT_TRUE(tuto->_anvil);
+    EXPECT_TRUE(tuto->_converter);
+    EXPECT_TRUE(tuto->_secondShaft);
+    EXPECT_TRUE(tuto->_shopHand);
+    EXPECT_TRUE(tuto->_anvilHand);
+    ASSERT_EQ(tuto->_cloudlist.size(), 4u);
+    for (const auto& cloud : tuto->_cloudlist) {
+        ASSERT_TRUE(cloud);
+        EXPECT_NE(cloud->Owner().GetComponent<RessourceZone>(), nullptr) << cloud->Owner().Name();
+    }
+    EXPECT_EQ(tuto->_shopCamera->Name(), "VCam_shop");
+    EXPECT_EQ(tuto->_anvilCam->Name(), "VCam_anvil");
+    EXPECT_EQ(tuto->_cauldronCam->Name(), "VCam_cauldron");
+    EXPECT_EQ(tuto->_firstShaft->Owner().Name(), "Shaft_1");
+    EXPECT_EQ(tuto->_secondShaft->Owner().Name(), "Shaft_2");
+}
+
+TEST_F(TutorialLevelTest, ANewGameShowsCollectSixAngelsATenthOfASecondAfterReadyToPlay) {
+    ReadyToPlay();
+    EXPECT_FALSE(Banner());
+    const Vec3 devil = tuto->_player->GetTransform().Position();
+    std::string nearest;
+    float best = 1e9f;
+    for (const auto& cloud : tuto->_cloudlist)
+        if (const float d = glm::distance(devil, cloud->Position()); d < best) {
+            best = d;
+            nearest = cloud->Owner().Name();
+        }
+    StepSeconds(0.05);
+    EXPECT_FALSE(Banner());
+    StepSeconds(0.07);
+    ASSERT_TRUE(Banner());
+    EXPECT_EQ(*Banner(), "COLLECT 6 ANGELS");
+    EXPECT_EQ(Target(), nearest);
+    EXPECT_TRUE(tuto->_arrow->Owner().ActiveSelf());
+    Menus::InGame* hud = Menus::InGame::Created();
+    ASSERT_NE(hud, nullptr);
+    EXPECT_TRUE(hud->_tutoInstruction->ActiveSelf());
+    EXPECT_EQ(hud->_tutoText->text, "COLLECT 6 ANGELS");
+    EXPECT_EQ(log.Count(LogLevel::Warning) + log.Count(LogLevel::Error), 0u);
+}
+
+TEST_F(TutorialLevelTest, TheSellAllOfTwoPanelsAtStepFourGoesOnAtStepSix) {
+    ReadyToPlay();
+    StepSeconds(0.2);
+    save->Ftue.TutoStep = 3;
+    save->Ftue.StepCompleted();
+    ASSERT_EQ(*Banner(), "TRADE ANGELS FOR MONEY");
+    EXPECT_TRUE(tuto->_shopHand->ActiveSelf());
+    Player* devil = tuto->_player.Get();
+    PallimorTools::Vault::Account* account = devil->Account();
+    ASSERT_NE(account, nullptr);
+    account->Gain(Assets::Settings<PallimorTools::Vault::Currency>("AngelHuman"), 3);
+    account->Gain(Assets::Settings<PallimorTools::Vault::Currency>("AngelCat"), 2);
+    Sellzone* shop = tuto->_shop->Owner().GetComponent<Sellzone>();
+    ASSERT_NE(shop, nullptr);
+    shop->PlayerInteractWithZone(devil);
+    int open = 0;
+    for (const auto& panel : shop->Panels())
+        open += panel && panel->Owner().ActiveSelf();
+    ASSERT_EQ(open, 2);
+    shop->OnSellAllClickButton();
+    EXPECT_EQ(save->Ftue.TutoStep, 6);
+    EXPECT_EQ(*Banner(), "UPGRADE SHAFT");
+    EXPECT_EQ(Target(), "Shaft_1");
+    EXPECT_FALSE(tuto->_shopHand->ActiveSelf());
+    EXPECT_FALSE(tuto->_anvilHand->ActiveSelf());
+}
+
+}  // namespace
+}  // namespace ih::test
