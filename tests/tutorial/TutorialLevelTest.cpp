@@ -3,6 +3,7 @@
 #include "_Game/Menus/InGame.hpp"
 #include "economy/Vault.hpp"
 #include "persistence/SaveMaster.hpp"
+#include "platform/input/Input.hpp"
 #include "player/Player.hpp"
 #include "startup/StartupTestSupport.hpp"
 #include "tutorial/FTUEManager.hpp"
@@ -78,6 +79,12 @@ TEST_F(TutorialLevelTest, ANewGameShowsCollectSixAngelsATenthOfASecondAfterReady
     EXPECT_EQ(*Banner(), "COLLECT 6 ANGELS");
     EXPECT_EQ(Target(), nearest);
     EXPECT_TRUE(tuto->_arrow->Owner().ActiveSelf());
+    EXPECT_EQ(Menus::InGame::Created(), nullptr) << "the HUD comes with play";
+    Input::InjectTouch(0, TouchPhase::Began, {540, 900});
+    Step(2);
+    Input::InjectTouch(0, TouchPhase::Ended, {540, 900});
+    ASSERT_TRUE(StepUntilStage("Start playing"));
+    Step();
     Menus::InGame* hud = Menus::InGame::Created();
     ASSERT_NE(hud, nullptr);
     EXPECT_TRUE(hud->_tutoInstruction->ActiveSelf());
