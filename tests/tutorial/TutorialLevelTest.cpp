@@ -1,6 +1,7 @@
 // The tutorial in the shipped game: the start-up chain up to ready to play, then the
 // shipped level's tutorial against its real clouds, shop and shafts.
 #include "_Game/Menus/InGame.hpp"
+#include "camera/CameraManager.hpp"
 #include "economy/Vault.hpp"
 #include "persistence/SaveMaster.hpp"
 #include "platform/input/Input.hpp"
@@ -117,6 +118,39 @@ TEST_F(TutorialLevelTest, TheSellAllOfTwoPanelsAtStepFourGoesOnAtStepSix) {
     EXPECT_EQ(Target(), "Shaft_1");
     EXPECT_FALSE(tuto->_shopHand->ActiveSelf());
     EXPECT_FALSE(tuto->_anvilHand->ActiveSelf());
+}
+
+// Paying the first shaft at step 2: the shaft's own camera sequence, then the shop and
+// anvil tour; the devil stays frozen from the payment to the end of the tour.
+TEST_F(TutorialLevelTest, TheFirstShaftsUpgradeLeadsIntoTheShopTourWithTheDevilFrozenThroughout) {
+    ReadyToPlay();
+    StepSeconds(0.2);
+    save->Ftue.TutoStep = 1;
+    save->Ftue.StepCompleted();
+    ASSERT_EQ(*Banner(), "UPGRADE SHAFT");
+    Player* devil = tuto->_player.Get();
+    auto* cameras = PallimorTools::CameraManager::CameraManager::Registered();
+    ASSERT_NE(cameras, nullptr);
+    auto live = [&] {
+        auto* c = cameras->CurrentManagedCamera();
+        return c ? c->Owner().Name() : std::string();
+    };
+    tuto->_campFire->OnUpgrade(1, devil);
+    std::vector<std::string> seen{live()};
+    for (int i = 0; i < 60 * 10; ++i) {
+        Step();
+        if (live() != seen.back()) seen.push_back(live());
+        if (tuto->InTour() || save->Ftue.TutoStep == 2) {
+            ASSERT_FALSE(devil->CanMove()) << "frame " << i << " on " << live();
+        }
+    }
+    EXPECT_EQ(save->Ftue.TutoStep, 3);
+    EXPECT_EQ(seen, (std::vector<std::string>{"VCam_shaft1", "VCam_main", "VCam_shop", "VCam_anvil",
+                                              "VCam_main"}));
+    EXPECT_FALSE(tuto->InTour());
+    EXPECT_TRUE(devil->CanMove());
+    EXPECT_EQ(*Banner(), "CAPTURE ANGELS & SELL THEM");
+    EXPECT_EQ(Target().rfind("Cloud_Human_", 0), 0u) << Target();
 }
 
 }  // namespace
