@@ -572,8 +572,8 @@ void MethodAgent::Execute() {
     if (!c || !_method || !_method->invoke) return;
     ih::JsonReader r("debug panel: " + _method->name);
     _method->invoke(ih::MostDerived(c), ih::Json(parametorObjects), r);
-    if (r.Failed()) ih::Log::Warning("The debug panel could not call " + _method->name + ": " +
-                                     r.Error());
+    if (r.Failed())
+        ih::Log::Warning("The debug panel could not call " + _method->name + ": " + r.Error());
 }
 
 void MethodAgent::Tick() {

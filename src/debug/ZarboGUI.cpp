@@ -212,9 +212,9 @@ float Minion::Relayout() {
         ih::UiRect r = holder->rect();
         r.height = 1e6f;
         grid->GridSize(r, int(fieldCount), columns, rows);
-        fieldsHeight = float(rows) * grid->cellSize.y + float(std::max(0, rows - 1)) *
-                                                            grid->spacing.y +
-                       grid->padding.top + grid->padding.bottom;
+        fieldsHeight = float(rows) * grid->cellSize.y +
+                       float(std::max(0, rows - 1)) * grid->spacing.y + grid->padding.top +
+                       grid->padding.bottom;
     }
     if (holder) {
         holder->sizeDelta.y = fieldsHeight;
@@ -412,9 +412,9 @@ std::string ZarboGUI::BuildReport() const {
     const std::string& b = lineBreak;
     std::string body = "<b>ZARBO LOGS REPORT \xF0\x9F\x96\xA8</b>" + b + b + "INFORMATION" + b;
     const std::pair<const char*, std::string> facts[] = {
-        {"ProductName", BuildInfo::ProductName()},  {"ProductVersion", BuildInfo::ProductVersion()},
-        {"ProductID", BuildInfo::ProductID()},      {"Platform", BuildInfo::Platform()},
-        {"DeviceID", BuildInfo::DeviceID()},        {"EngineVersion", BuildInfo::EngineVersion()}};
+        {"ProductName", BuildInfo::ProductName()}, {"ProductVersion", BuildInfo::ProductVersion()},
+        {"ProductID", BuildInfo::ProductID()},     {"Platform", BuildInfo::Platform()},
+        {"DeviceID", BuildInfo::DeviceID()},       {"EngineVersion", BuildInfo::EngineVersion()}};
     for (const auto& [heading, value] : facts)
         body += std::string("<b>") + heading + "</b>" + value + b;
     body += "Sent at " + UtcNow() + b + b + " LOGS" + b + "====================" + b;
@@ -674,8 +674,8 @@ void ZarboGUI::Focus(ih::RectTransform* rt) {
     ih::Transform& tr = rt->Owner().GetTransform();
     focused = ih::Ref<ih::RectTransform>(rt);
     index = tr.GetSiblingIndex();
-    parent = ih::Ref<ih::RectTransform>(tr.Parent() ? tr.Parent()->Owner().GetComponent<ih::RectTransform>()
-                                                    : nullptr);
+    parent = ih::Ref<ih::RectTransform>(
+        tr.Parent() ? tr.Parent()->Owner().GetComponent<ih::RectTransform>() : nullptr);
     width = rt->sizeDelta.x;
     if (ih::Transform* root = TransformOf(self.Get())) tr.SetParent(root, true);
     const int w = ih::App::ScreenWidth(), hgt = ih::App::ScreenHeight();

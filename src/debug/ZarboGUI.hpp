@@ -71,8 +71,8 @@ public:
     std::string field;
     ih::Json value;  // the last value, as the field's JSON
     ih::Event<> onEdit;
-    ih::Vec2 pOffsetMin{0.0f}, pOffsetMax{0.0f}, pAnchorMin{0.0f}, pAnchorMax{0.0f},
-        pPivot{0.0f}, pSize{0.0f};
+    ih::Vec2 pOffsetMin{0.0f}, pOffsetMax{0.0f}, pAnchorMin{0.0f}, pAnchorMax{0.0f}, pPivot{0.0f},
+        pSize{0.0f};
 
     virtual void Load();
     virtual void Settings(const PanelSettings& s);
@@ -220,8 +220,7 @@ public:
     std::vector<ih::Json> parametorObjects;
     std::string description;
 
-    void Load(const ih::MethodInfo& method, ih::Component* component,
-              const Command& marker);
+    void Load(const ih::MethodInfo& method, ih::Component* component, const Command& marker);
     void Tick() override;
     float Height() const override;
     // Calls the method on the component with the parameters' values.
