@@ -559,7 +559,11 @@ void MethodAgent::Load(const ih::MethodInfo& method, ih::Component* component,
         _parameters.emplace_back(sub);
     }
     if (ih::Button* b = executeButton.Get()) {
-        b->Owner().GetTransform().SetAsLastSibling();
+        // The button may sit in a wrapper: the widget's own child goes last.
+        ih::Transform* row = &b->Owner().GetTransform();
+        while (row->Parent() && holder && row->Parent() != &holder->Owner().GetTransform())
+            row = row->Parent();
+        row->SetAsLastSibling();
         ih::Ref<MethodAgent> me(this);
         _click = b->onClick.Subscribe([me] {
             if (MethodAgent* a = me.Get()) a->Execute();
