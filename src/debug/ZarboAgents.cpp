@@ -216,7 +216,11 @@ void InputFieldAgent::Load() {
     });
 }
 
-bool InputFieldAgent::Submit(const std::string& text) {
+bool InputFieldAgent::Submit(const std::string& typed) {
+    // Whatever the source, the field gets what its input would keep: valid UTF-8 of at
+    // most InputField::MAX_LENGTH code points.
+    const ih::InputField* field = input.Get();
+    const std::string text = field ? field->Filter(typed) : typed;
     const char* begin = text.data();
     const char* end = begin + text.size();
     if (link.is_number_integer() || link.is_number_unsigned()) {
@@ -400,16 +404,21 @@ void VectorAgent::Load() {
         in->field = names[i];
         in->value = ih::Json(double(parts[i]));
         in->Load();
-        _edits.push_back(in->onEdit.Subscribe([me] {
-            if (VectorAgent* a = me.Get()) a->Rebuild();
+        _edits.push_back(in->onEdit.Subscribe([me, i] {
+            if (VectorAgent* a = me.Get()) a->Rebuild(i);
         }));
     }
 }
 
-void VectorAgent::Rebuild() {
+void VectorAgent::Rebuild(size_t changed) {
+    // The field's other components as they are now, the edited one from its input.
+    const ih::Json current = Value();
     float* parts[3] = {&x, &y, &z};
-    for (size_t i = 0; i < inputs.size() && i < 3; ++i)
-        if (InputFieldAgent* in = inputs[i].Get()) *parts[i] = float(NumberOf(in->value));
+    for (size_t i = 0; i < 3; ++i)
+        if (current.is_array() && i < current.size()) *parts[i] = float(NumberOf(current[i]));
+    if (changed < inputs.size() && changed < 3)
+        if (InputFieldAgent* in = inputs[changed].Get())
+            *parts[changed] = float(NumberOf(in->value));
     ih::Json v = ih::Json::array({double(x), double(y)});
     if (count == 3) v.push_back(double(z));
     Edit(v);

@@ -190,11 +190,11 @@ void Minion::Fold(bool _value) {
         if (Agent* agent = a.Get()) agent->Owner().SetActive(!folded);
     if (ih::RectTransform* icon = foldIconRT.Get())
         icon->Owner().GetTransform().SetLocalEulerAngles({0, 0, folded ? 90.0f : 0.0f});
+    Relayout();  // the field grid shows again at once
 }
 
 void Minion::ToggleFold() {
     Fold(!folded);
-    Relayout();
     if (ZarboGUI* panel = manager.Get()) panel->CallRebuild();
 }
 
@@ -622,6 +622,15 @@ void ZarboGUI::RebuildContent() {
 }
 
 void ZarboGUI::LateUpdate() {
+    // Widgets of destroyed components go even while their group is folded (and not ticking).
+    std::vector<Agent*> orphans;
+    for (const ih::Ref<Minion>& m : minions)
+        if (Minion* group = m.Get())
+            for (const ih::Ref<Agent>& a : group->agents)
+                if (Agent* agent = a.Get(); agent && !agent->linked && !agent->target.Get())
+                    orphans.push_back(agent);
+    for (Agent* agent : orphans)
+        Destroy(agent);
     // Groups and method widgets grow with what they hold; the scroll content with them.
     float total = 0;
     for (const ih::Ref<Minion>& m : minions)

@@ -115,8 +115,9 @@ public:
 
     void Load() override;
     void Tick() override;
-    // Reads `text` by the type of `link` and edits with it; false changes nothing.
-    bool Submit(const std::string& text);
+    // Reads `typed` (held to the input's limit, valid UTF-8) by the type of `link` and
+    // edits with it; false changes nothing.
+    bool Submit(const std::string& typed);
 
 private:
     ih::Subscription _end;
@@ -192,7 +193,7 @@ public:
     void Tick() override;
 
 private:
-    void Rebuild();
+    void Rebuild(size_t changed);
     std::vector<ih::Subscription> _edits;
 };
 
