@@ -13,7 +13,6 @@
 #include "platform/ui/Graphics.hpp"
 #include "platform/ui/Layout.hpp"
 #include "platform/ui/Widgets.hpp"
-#include "player/Player.hpp"
 
 #include <chrono>
 #include <cmath>
@@ -98,18 +97,6 @@ IH_TYPE(PallimorTools::Zarbo::ZarboGUI) {
     t.Callable("OpenLogs", &ZarboGUI::OpenLogs);
     t.Callable("OpenInfos", &ZarboGUI::OpenInfos);
     t.Callable("SendLogs", &ZarboGUI::SendLogs);
-}
-
-IH_TYPE(PallimorTools::Zarbo::ZarboScript) {
-    t.Field("_human", &ZarboScript::_human);
-    t.Field("_cat", &ZarboScript::_cat);
-    t.Field("_blood", &ZarboScript::_blood);
-    t.Field("_eyes", &ZarboScript::_eyes);
-    t.Field("_player", &ZarboScript::_player);
-    t.Method("AddHumanRessource", &ZarboScript::AddHumanRessource);
-    t.Method("AddCatRessource", &ZarboScript::AddCatRessource);
-    t.Method("AddEyeRessource", &ZarboScript::AddEyeRessource);
-    t.Method("AddBloodRessource", &ZarboScript::AddBloodRessource);
 }
 
 namespace PallimorTools::Zarbo {
@@ -283,10 +270,8 @@ void ZarboGUI::Awake() {
 }
 
 void ZarboGUI::Start() {
-    if (::Logs* l = logs.Get()) {
-        l->severity = CurrentSettings().severity;
-        l->Initialize();
-    }
+    // Capture starts with a kept panel (the shipped build never gets here).
+    if (::Logs* l = logs.Get()) l->Initialize();
     OpenAgents();
     Hide();
 }
@@ -706,15 +691,6 @@ void ZarboGUI::UnFocus() {
     focused = {};
     parent = {};
     Show();
-}
-
-// --- resource commands ---------------------------------------------------------------------
-
-void ZarboScript::Gain(const PallimorTools::Vault::Currency* currency) {
-    ::Player* player = _player.Get();
-    if (!player || !currency) return;
-    if (auto* account = player->Account())
-        account->Gain(currency, 1, player->GetTransform().Position());
 }
 
 }  // namespace PallimorTools::Zarbo

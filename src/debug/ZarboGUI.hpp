@@ -7,7 +7,6 @@
 #include "debug/Logs.hpp"
 #include "debug/Zarbo.hpp"
 #include "debug/ZarboWidgets.hpp"
-#include "economy/Currency.hpp"
 #include "platform/assets/Assets.hpp"
 #include "platform/json/Json.hpp"
 #include "platform/log/LogType.hpp"
@@ -15,8 +14,6 @@
 
 #include <string>
 #include <vector>
-
-class Player;
 
 namespace ih {
 class Button;
@@ -366,28 +363,6 @@ private:
     ih::RoutineHandle _rebuild;
     bool _frozen = false;  // this panel set the time scale to 0
     PanelSettings _defaults;
-};
-
-// Debug commands that gain one of a resource in the player's account.
-class ZarboScript : public ih::Component {
-    IH_CLASS(ZarboScript, ih::Component)
-
-public:
-    const PallimorTools::Vault::Currency* _human = nullptr;
-    const PallimorTools::Vault::Currency* _cat = nullptr;
-    const PallimorTools::Vault::Currency* _blood = nullptr;
-    const PallimorTools::Vault::Currency* _eyes = nullptr;
-    ih::Ref<::Player> _player;
-
-    void AddHumanRessource() { Gain(_human); }
-    void AddCatRessource() { Gain(_cat); }
-    void AddEyeRessource() { Gain(_eyes); }
-    void AddBloodRessource() { Gain(_blood); }
-
-    void Start() override { Zarbo::Subscribe(this); }
-
-private:
-    void Gain(const PallimorTools::Vault::Currency* currency);
 };
 
 }  // namespace PallimorTools::Zarbo

@@ -1,6 +1,5 @@
 #include "debug/ZarboWidgets.hpp"
 
-#include "input/MobileInputs.hpp"
 #include "platform/reflect/TypeBuilder.hpp"
 #include "platform/scene/Instantiate.hpp"
 #include "platform/scene/Time.hpp"
@@ -174,7 +173,7 @@ void ColorPicker::Initialize() {
             PaletteButton entry;
             entry.button = ih::Ref<ih::Button>(button);
             entry.image = ih::Ref<ih::Image>(button->GetComponent<ih::Image>());
-            entry.text = ih::Ref<ih::Text>(button->GetComponentInChildren<ih::Text>());
+            entry.text = ih::Ref<ih::Text>(button->GetComponentInChildren<ih::Text>(true));
             if (ih::Text* label = entry.text.Get()) label->text = textures[i];
             ih::Ref<ColorPicker> self(this);
             _clicks.push_back(button->onClick.Subscribe([self, i] {
@@ -265,21 +264,22 @@ void ColorPicker::AimAt(ih::Vec2 screenPoint) {
     if (Sample(position, sampled)) SetColor(sampled);
 }
 
-void ColorPicker::Update() {
-    auto& in = PallimorTools::MobileInputs::MobileInputs::Current();
+bool ColorPicker::OnPointerDown(const ih::Vec2& screenPoint) {
     ih::RectTransform* picture = textureRectTransform.Get();
-    if (!picture) return;
-    if (in.down && picture->ContainsScreenPoint(in.position)) {
-        movement = true;
-        pPosition = in.position;
-        AimAt(in.position);
-    } else if (movement && in.hold) {
-        const ih::UiRect r = picture->WorldRect();
-        const ih::Vec2 moved = (in.position - pPosition) * sensitivity;
-        pPosition = in.position;
-        AimAt({r.x + position.x * r.width + moved.x, r.y + position.y * r.height + moved.y});
-    }
-    if (in.up) movement = false;
+    if (!picture || !picture->ContainsScreenPoint(screenPoint)) return false;
+    movement = true;
+    pPosition = screenPoint;
+    AimAt(screenPoint);
+    return true;
+}
+
+void ColorPicker::OnPointerDrag(const ih::Vec2& screenPoint) {
+    ih::RectTransform* picture = textureRectTransform.Get();
+    if (!movement || !picture) return;
+    const ih::UiRect r = picture->WorldRect();
+    const ih::Vec2 moved = (screenPoint - pPosition) * sensitivity;
+    pPosition = screenPoint;
+    AimAt({r.x + position.x * r.width + moved.x, r.y + position.y * r.height + moved.y});
 }
 
 }  // namespace PallimorTools::Zarbo

@@ -4,6 +4,7 @@
 #include "platform/core/Math.hpp"
 #include "platform/event/Event.hpp"
 #include "platform/scene/Component.hpp"
+#include "platform/ui/Widgets.hpp"
 
 #include <functional>
 #include <string>
@@ -62,8 +63,10 @@ private:
     void Apply();
 };
 
-// Picks a colour from palette pictures (sprites) by aiming on them, or by hex text.
-class ColorPicker : public ih::Component {
+// Picks a colour from palette pictures (sprites) by aiming on them, or by hex text. A
+// finger that goes down on the picture aims there; while held, the aim follows its
+// movement times `sensitivity`.
+class ColorPicker : public ih::Component, public ih::PointerTarget {
     IH_CLASS(ColorPicker, ih::Component)
 
 public:
@@ -111,8 +114,11 @@ public:
     // Aims at a screen point on the picture and takes the colour under it.
     void AimAt(ih::Vec2 screenPoint);
 
+    bool OnPointerDown(const ih::Vec2& screenPoint) override;
+    void OnPointerDrag(const ih::Vec2& screenPoint) override;
+    void OnPointerUp(const ih::Vec2&, bool) override { movement = false; }
+    void OnPointerCancel() override { movement = false; }
     void Awake() override;
-    void Update() override;
 
 private:
     std::vector<ih::Subscription> _clicks;

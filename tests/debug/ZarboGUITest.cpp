@@ -8,6 +8,7 @@
 #include "platform/reflect/TypeBuilder.hpp"
 #include "platform/scene/Time.hpp"
 #include "platform/ui/Graphics.hpp"
+#include "platform/ui/Layout.hpp"
 #include "platform/ui/UiTestSupport.hpp"
 #include "platform/ui/Widgets.hpp"
 
@@ -454,6 +455,118 @@ TEST_F(ZarboGUITest, TheInformationTabListsTheBuildAndDevice) {
     EXPECT_EQ(infos->groups.size(), names.size());
     EXPECT_EQ(gui.infosButtonImage.Get()->color, settings.front);
     EXPECT_EQ(gui.agentsButtonImage.Get()->color, settings.dark);
+}
+
+TEST_F(ZarboGUITest, ResizingScalesTheGroupsAndTheLogLines) {
+    ZarboGUI& gui = MakePanel();
+    auto& dummy = SceneObject::Create("Dummy")->AddComponent<Dummy>();
+    gui.Show();
+    gui.Resize(2);
+    EXPECT_FLOAT_EQ(settings.size, 2);
+    Minion* group = GroupOf(gui, dummy);
+    ASSERT_TRUE(group && group->fieldLayout.Get());
+    EXPECT_EQ(group->fieldLayout.Get()->cellSize, Vec2(800, 400));
+    EXPECT_EQ(group->title.Get()->text,
+              "<size=" + std::to_string(int(settings.headerFontSize * 2)) + "><b>Dummy</b></size>");
+    EXPECT_FLOAT_EQ(gui.logs.Get()->size, settings.headerFontSize * 2);
+}
+
+TEST_F(ZarboGUITest, AFocusedWidgetHidesThePanelAndGoesBackWhereItWas) {
+    ZarboGUI& gui = MakePanel();
+    auto& dummy = SceneObject::Create("Dummy")->AddComponent<Dummy>();
+    gui.Show();
+    auto* message = AgentFor<InputFieldAgent>(gui, dummy, "message");
+    ASSERT_NE(message, nullptr);
+    RectTransform* rt = message->self.Get();
+    Transform* home = rt->Owner().GetTransform().Parent();
+    const int at = rt->Owner().GetTransform().GetSiblingIndex();
+    gui.Focus(rt);
+    EXPECT_TRUE(gui.Focusing());
+    EXPECT_FALSE(gui.shown);
+    EXPECT_EQ(rt->Owner().GetTransform().Parent(), &gui.self.Get()->Owner().GetTransform());
+    gui.Toggle();  // ignored while a widget is focused
+    EXPECT_FALSE(gui.shown);
+    gui.UnFocus();
+    EXPECT_FALSE(gui.Focusing());
+    EXPECT_TRUE(gui.shown);
+    // Showing rebuilds the groups; the widget was back in its place first.
+    EXPECT_EQ(rt->Owner().GetTransform().Parent(), home);
+    EXPECT_EQ(rt->Owner().GetTransform().GetSiblingIndex(), at);
+}
+
+TEST_F(ZarboGUITest, ThePickerTakesThePalettesPixelUnderTheFinger) {
+    ZarboGUI& gui = MakePanel();
+    gui.Show();
+    ColorPicker* picker = gui.colorPicker.Get();
+    ASSERT_NE(picker, nullptr);
+    picker->Show();
+    Step();  // laid out
+    ASSERT_EQ(picker->paletteButtons.size(), 1u);
+    EXPECT_EQ(picker->paletteButtons[0].text.Get()->text, "ZarboPalette");
+    const UiRect r = picker->textureRectTransform.Get()->WorldRect();
+    ASSERT_GT(r.width, 0);
+    // The palette runs through the hues left to right, full colour across the middle.
+    ASSERT_TRUE(picker->OnPointerDown(r.Center()));
+    Color c = picker->GetColor();
+    EXPECT_LT(c.r, 0.1f);  // cyan
+    EXPECT_GT(c.g, 0.9f);
+    EXPECT_GT(c.b, 0.9f);
+    // Dragging moves the aim by the finger's movement; it stops at the picture's edge.
+    picker->OnPointerDrag(r.Center() - Vec2(r.width, 0));
+    EXPECT_FLOAT_EQ(picker->position.x, 0);
+    c = picker->GetColor();
+    EXPECT_GT(c.r, 0.9f);  // red at the left end
+    EXPECT_LT(c.g, 0.1f);
+    picker->OnPointerUp(r.Center(), true);
+    picker->OnPointerDrag(r.Center());
+    EXPECT_FLOAT_EQ(picker->position.x, 0);  // released: no more aiming
+    // Outside the picture the press is not the picker's.
+    EXPECT_FALSE(picker->OnPointerDown(r.Min() - Vec2(10, 10)));
+    EXPECT_EQ(picker->inputfield.Get()->text, HexOf(c, false));
+}
+
+TEST_F(ZarboGUITest, TheLogsTabShowsCapturedErrorsNewestFirstWithTheirCounts) {
+    ZarboGUI& gui = MakePanel();
+    Logs* logs = gui.logs.Get();
+    ASSERT_NE(logs, nullptr);
+    Log::Error("first");
+    Log::Error("second");
+    Log::Info("not captured");
+    gui.Show();
+    gui.OpenLogs();
+    const auto lines = [&] {
+        std::vector<std::string> out;
+        Transform& holder = logs->holder.Get()->Owner().GetTransform();
+        for (size_t i = 0; i < holder.ChildCount(); ++i)
+            if (SceneObject& o = holder.GetChild(i).Owner(); !o.IsDestroyPending())
+                out.push_back(o.GetComponent<Text>()->text);
+        return out;
+    };
+    Step(3);
+    ASSERT_EQ(lines().size(), 2u);
+    EXPECT_NE(lines()[0].find("second"), std::string::npos);
+    EXPECT_NE(lines()[1].find("first"), std::string::npos);
+    Logs::Filter* errors = nullptr;
+    ASSERT_TRUE(logs->TryGetFilter(LogType::Error, errors));
+    EXPECT_EQ(errors->text.Get()->text, "2");
+    EXPECT_EQ(errors->image.Get()->color, logs->activeColor);
+
+    // The error filter's button hides them; again shows them, oldest first, one per frame.
+    logs->ToggleFilter(0);
+    EXPECT_TRUE(lines().empty());
+    EXPECT_EQ(errors->image.Get()->color, logs->inactiveColor);
+    logs->ToggleFilter(0);
+    Step();
+    ASSERT_EQ(lines().size(), 1u);
+    EXPECT_NE(lines()[0].find("first"), std::string::npos);
+    Step();
+    ASSERT_EQ(lines().size(), 2u);
+    EXPECT_NE(lines()[0].find("second"), std::string::npos);
+
+    // Leaving the tab closes the view.
+    gui.OpenAgents();
+    EXPECT_TRUE(lines().empty());
+    EXPECT_EQ(logs->Items().size(), 2u);
 }
 
 TEST(ZarboMethodRecordTest, ParametersCarryTheirNamesAndDeclaredDefaults) {

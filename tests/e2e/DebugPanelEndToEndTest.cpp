@@ -7,6 +7,9 @@
 #include "support/EngineFixture.hpp"
 #include "support/Program.hpp"
 
+#include <stb/stb_image.h>
+
+#include <cstdlib>
 #include <filesystem>
 
 namespace ih::test {
@@ -92,6 +95,48 @@ TEST_F(DebugPanelProgram, TheOpenPanelStopsGameTime) {
     EXPECT_GT(t, 3.5);
     EXPECT_LT(t, 3.6);
     EXPECT_EQ(r.state["frame"], 400);
+}
+
+TEST_F(DebugPanelProgram, TheOpenPanelWithThePlayersGroupInASmallWindow) {
+    if (!CommandExists("xvfb-run") || !CommandExists("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed: the windowed panel is not checked";
+    const std::string content = ContentWithoutFreeze();
+    const std::string script = dir.File("window.json");
+    // The same taps at half the size.
+    ASSERT_TRUE(Storage::WriteFileAtomic(
+        script, R"([{"t": 3.0, "tap": [270, 450]}, {"t": 3.5, "tap": [64, 928]},)"
+                R"( {"t": 4.0, "tap": [270, 652]}])"));
+    const std::string shot = dir.File("panel.png");
+    // The GL driver keeps allocations until exit: no leak checks in the child.
+    const ProgramResult r =
+        RunInfernal({"--log-plain", "--width", "540", "--height", "960", "--fixed-step",
+                     "--debug-panel", "--content", content, "--data-dir", data, "--input", script,
+                     "--seconds", "4.6", "--screenshot", shot + "@4.5"},
+                    120, "env ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1080x1920x24'");
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    int w = 0, h = 0, n = 0;
+    stbi_uc* px = stbi_load(shot.c_str(), &w, &h, &n, 4);
+    ASSERT_NE(px, nullptr) << r.out;
+    ASSERT_EQ(w, 540);
+    ASSERT_EQ(h, 960);
+    // Pixels near a colour in rows [y0, y1) from the top.
+    const auto count = [&](int y0, int y1, int r0, int g0, int b0) {
+        int c = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < w; ++x) {
+                const stbi_uc* p = px + (size_t(y) * size_t(w) + size_t(x)) * 4;
+                c += std::abs(p[0] - r0) < 20 && std::abs(p[1] - g0) < 20 &&
+                     std::abs(p[2] - b0) < 20;
+            }
+        return c;
+    };
+    const int tab = count(68, 108, 0xDB, 0x45, 0x30);        // the selected Agents tab
+    const int execute = count(385, 420, 0xDB, 0x45, 0x30);   // GainMoney's button
+    const int backdrop = count(650, 900, 0x12, 0x0D, 0x16);  // the panel over the game
+    stbi_image_free(px);
+    EXPECT_GT(tab, 3000);
+    EXPECT_GT(execute, 12000);
+    EXPECT_GT(backdrop, 100000);
 }
 
 }  // namespace
