@@ -2,6 +2,7 @@
 
 #include "framework/BuildSetting.hpp"
 #include "platform/app/AppInfo.hpp"
+#include "platform/app/AppState.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/app/Display.hpp"
 #include "platform/log/Log.hpp"
@@ -277,7 +278,7 @@ void ZarboGUI::Start() {
 }
 
 void ZarboGUI::OnDestroy() {
-    if (_frozen) ih::Time::SetTimeScale(perviousTimeScale);
+    if (_frozen) ih::App::SetPaused(ih::App::PauseReason::Debug, false);
     _frozen = false;
 }
 
@@ -295,9 +296,11 @@ void ZarboGUI::Show() {
     ShowCloseButton();
     if (ih::Text* t = closeButtonText.Get()) t->text = "Close";
     if (ih::Image* i = closeButtonImage.Get()) i->color = CurrentSettings().back;
+    // A pause reason of its own, so that the pause menu or a lost focus meanwhile neither
+    // restart the clock under the panel nor leave it stopped after both closed.
     if (CurrentSettings().freezeTime && !_frozen) {
         perviousTimeScale = ih::Time::TimeScale();
-        ih::Time::SetTimeScale(0);
+        ih::App::SetPaused(ih::App::PauseReason::Debug, true);
         _frozen = true;
     }
     if (ih::Button* b = sendButton.Get()) {
@@ -320,7 +323,7 @@ void ZarboGUI::Hide() {
         i->color = hidden ? ih::Color(0, 0, 0, 0) : CurrentSettings().front;
     // Only a freeze this panel made is undone: a panel that never opened leaves the clock.
     if (_frozen) {
-        ih::Time::SetTimeScale(perviousTimeScale);
+        ih::App::SetPaused(ih::App::PauseReason::Debug, false);
         _frozen = false;
     }
 }

@@ -4,6 +4,7 @@
 #include "debug/ZarboGUI.hpp"
 
 #include "debug/ZarboSamples.hpp"
+#include "platform/app/AppState.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/reflect/TypeBuilder.hpp"
 #include "platform/scene/Time.hpp"
@@ -363,6 +364,30 @@ TEST_F(ZarboGUITest, OpeningFreezesTimeAndClosingRestoresTheScaleItHad) {
 
     settings.freezeTime = false;
     gui.Show();
+    EXPECT_FLOAT_EQ(Time::TimeScale(), 0.5f);
+}
+
+TEST_F(ZarboGUITest, TheFreezeAndThePauseMenuReleaseTheClockOnlyWhenBothAreDone) {
+    Time::SetTimeScale(0.5f);
+    ZarboGUI& gui = MakePanel();
+    // Panel first, pause menu second, panel closed first.
+    gui.Show();
+    App::SetPaused(App::PauseReason::Menu, true);
+    gui.Hide();
+    EXPECT_FLOAT_EQ(Time::TimeScale(), 0);  // still paused by the menu
+    App::SetPaused(App::PauseReason::Menu, false);
+    EXPECT_FLOAT_EQ(Time::TimeScale(), 0.5f);
+    // Pause menu first: closing it under the open panel keeps the game frozen.
+    App::SetPaused(App::PauseReason::Menu, true);
+    gui.Show();
+    App::SetPaused(App::PauseReason::Menu, false);
+    EXPECT_FLOAT_EQ(Time::TimeScale(), 0);
+    gui.Hide();
+    EXPECT_FLOAT_EQ(Time::TimeScale(), 0.5f);
+    // A panel removed while open lets the clock go.
+    gui.Show();
+    Destroy(&gui.Owner());
+    Step();
     EXPECT_FLOAT_EQ(Time::TimeScale(), 0.5f);
 }
 
