@@ -7,6 +7,7 @@
 #include "platform/app/Display.hpp"
 #include "platform/log/Log.hpp"
 #include "platform/reflect/TypeBuilder.hpp"
+#include "platform/scene/Engine.hpp"
 #include "platform/scene/Instantiate.hpp"
 #include "platform/scene/SceneObject.hpp"
 #include "platform/scene/Time.hpp"
@@ -99,6 +100,48 @@ IH_TYPE(PallimorTools::Zarbo::ZarboGUI) {
     t.Callable("OpenInfos", &ZarboGUI::OpenInfos);
     t.Callable("SendLogs", &ZarboGUI::SendLogs);
 }
+
+namespace {
+ih::Json ScreenPoint(const ih::Component* c) {
+    const auto* rt = c ? c->GetComponent<ih::RectTransform>() : nullptr;
+    if (!rt) return nullptr;
+    const ih::Vec2 p = rt->WorldRect().Center();
+    return ih::Json::array({std::lround(p.x), std::lround(p.y)});
+}
+}  // namespace
+
+// The kept panel as --state-out reports it: whether it is open and, per group in screen
+// order, the screen points of its title and of its method buttons (scripts tap them).
+IH_STATE_REPORT(95, "debugPanel", []() -> ih::Json {
+    const ZarboGUI* gui = ih::FindObjectOfType<ZarboGUI>(false);
+    if (!gui) return nullptr;
+    ih::Json j = ih::Json::object();
+    j["shown"] = gui->shown;
+    ih::Json groups = ih::Json::array();
+    for (const ih::Ref<Minion>& m : gui->minions) {
+        const Minion* group = m.Get();
+        if (!group) continue;
+        ih::Json g = ih::Json::object();
+        std::string name;
+        ih::Json methods = ih::Json::array();
+        for (const ih::Ref<Agent>& a : group->agents) {
+            const Agent* agent = a.Get();
+            if (!agent) continue;
+            if (const ih::Component* target = agent->target.Get()) name = target->GetType().name;
+            const auto* method = dynamic_cast<const MethodAgent*>(agent);
+            if (method && method->Owner().ActiveInHierarchy())
+                methods.push_back({{"name", method->field},
+                                   {"button", ScreenPoint(method->executeButton.Get())}});
+        }
+        g["name"] = name;
+        g["folded"] = group->folded;
+        g["title"] = ScreenPoint(group->title.Get());
+        g["methods"] = methods;
+        groups.push_back(g);
+    }
+    j["groups"] = groups;
+    return j;
+})
 
 namespace PallimorTools::Zarbo {
 
