@@ -1,0 +1,190 @@
+// The bot's choices on views built by hand: the menu, the tutorial's targets and what they
+// need, the anvil's canvas, free play, and the way back to hell when weak.
+#include "bot/BotPolicy.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Bot::Action;
+using Bot::ButtonView;
+using Bot::View;
+using Bot::ZoneView;
+
+ZoneView Node(const char* name, ih::Vec3 at, bool collectable,
+              const char* currency = "AngelHuman") {
+    ZoneView z;
+    z.name = name;
+    z.position = at;
+    z.collectable = collectable;
+    z.currency = currency;
+    return z;
+}
+ZoneView Place(const char* name, ih::Vec3 at, std::optional<int> level = std::nullopt) {
+    ZoneView z;
+    z.name = name;
+    z.position = at;
+    z.level = level;
+    if (level) z.available = true;
+    return z;
+}
+
+// The devil in hell at the origin, in play, with the level's places.
+View Playing(double time = 10) {
+    View v;
+    v.time = time;
+    v.playing = true;
+    v.playerPosition = ih::Vec3(0, 0, -6);
+    v.zones = {Node("Cloud_Human_1", {-3, 0, 3}, true),
+               Node("Cloud_Human_2", {2, 0, 2}, true),
+               Node("Cloud_Cat_1", {0, 0, 1}, true, "AngelCat"),
+               Place("Shop", {6, 0, -8}),
+               Place("Anvil", {-6, 0, -8}),
+               Place("Shaft_1", {-3, 0, -5}, 1),
+               Place("Cauldron", {3.5f, 0, -4.5f})};
+    return v;
+}
+
+View WithTutorial(View v, int step, const char* target, ih::Vec3 at) {
+    v.tutorial = Bot::TutorialView{step, false, target, at, "BANNER"};
+    return v;
+}
+
+void ExpectWalk(const Action& a, ih::Vec3 to, const std::string& place) {
+    EXPECT_EQ(a.kind, Action::Kind::Walk) << place;
+    EXPECT_EQ(a.target, to) << place;
+    EXPECT_EQ(a.what, place);
+}
+
+TEST(BotPolicy, TapsTheMainMenuAwayOnceASecond) {
+    Bot::Policy p(1080, 1920);
+    View menu;
+    menu.inMenu = true;
+    menu.time = 3;
+    const Action a = p.Decide(menu);
+    EXPECT_EQ(a.kind, Action::Kind::Tap);
+    EXPECT_EQ(a.screen, ih::Vec2(540, 960));
+    menu.time = 3.5;
+    EXPECT_EQ(p.Decide(menu).kind, Action::Kind::Idle) << "the first tap is still arriving";
+    menu.time = 4.1;
+    EXPECT_EQ(p.Decide(menu).kind, Action::Kind::Tap);
+}
+
+TEST(BotPolicy, FollowsTheTutorialTargetToWhereItIsUsed) {
+    Bot::Policy p(1080, 1920);
+    // A node: its harvest spot, not the object's position the arrow points at.
+    ExpectWalk(p.Decide(WithTutorial(Playing(), 0, "Cloud_Human_1", {-3, 1.5f, 4})), {-3, 0, 3},
+               "Cloud_Human_1");
+    // Emptied target: the nearest of its kind, never another kind.
+    View emptied = WithTutorial(Playing(), 1, "Cloud_Human_2", {2, 0, 2});
+    emptied.zones[1].collectable = false;
+    ExpectWalk(p.Decide(emptied), {-3, 0, 3}, "Cloud_Human_1");
+    // A target the zones do not list: its own position.
+    ExpectWalk(p.Decide(WithTutorial(Playing(), 9, "Shaft_2", {1.5f, 0, 0.8f})), {1.5f, 0, 0.8f},
+               "Shaft_2");
+    View cannotMove = WithTutorial(Playing(), 3, "Cloud_Human_1", {-3, 0, 3});
+    cannotMove.canMove = false;
+    EXPECT_EQ(p.Decide(cannotMove).kind, Action::Kind::Idle) << "during a camera tour";
+}
+
+TEST(BotPolicy, EarnsWhatTheTargetNeedsFirst) {
+    Bot::Policy p(1080, 1920);
+    // Nothing to sell: harvest the nearest node first (the cat cloud is nearest).
+    ExpectWalk(p.Decide(WithTutorial(Playing(), 4, "Shop", {6, 0, -8})), {0, 0, 1}, "Cloud_Cat_1");
+    View carrying = WithTutorial(Playing(), 4, "Shop", {6, 0, -8});
+    carrying.goods["AngelHuman"] = 3;
+    ExpectWalk(p.Decide(carrying), {6, 0, -8}, "Shop");
+
+    // The cauldron takes human angels: harvest those, not the nearer cat cloud.
+    ExpectWalk(p.Decide(WithTutorial(Playing(), 8, "Cauldron", {3.5f, 0, -4.5f})), {2, 0, 2},
+               "Cloud_Human_2");
+
+    // The shaft's label asks for money the devil has none of.
+    View shaft = WithTutorial(Playing(), 6, "Shaft_1", {-3, 0, -5});
+    shaft.priceLabels["Shaft_1"] = {{"Money", 30}};
+    ExpectWalk(p.Decide(shaft), {0, 0, 1}, "Cloud_Cat_1");
+    shaft.goods["AngelCat"] = Bot::Policy::SELL_LOAD;
+    {
+        SCOPED_TRACE("a load to sell for the money");
+        ExpectWalk(p.Decide(shaft), {6, 0, -8}, "Shop");
+    }
+    shaft.goods.clear();
+    shaft.money = 5;
+    {
+        SCOPED_TRACE("part of it is worth paying");
+        ExpectWalk(p.Decide(shaft), {-3, 0, -5}, "Shaft_1");
+    }
+}
+
+TEST(BotPolicy, BuysTheCheapestUpgradeItCanAffordOnTheAnvilCanvas) {
+    Bot::Policy p(1080, 1920);
+    View v = WithTutorial(Playing(), 5, "Anvil", {-6, 0, -8});
+    v.playerPosition = ih::Vec3(-6, 0, -8);
+    v.money = 45;
+    v.buttons = {ButtonView{"Buy", {100, 500}, true, true, 40.0f, {"40", "Level 2"}},
+                 ButtonView{"Buy", {100, 700}, true, true, 15.0f, {"15", "Level 2"}},
+                 ButtonView{"Buy", {100, 900}, false, true, 50.0f, {"50", "Level 2"}},
+                 ButtonView{"PauseButton", {900, 1800}, true, false, std::nullopt, {"II"}}};
+    const Action a = p.Decide(v);
+    EXPECT_EQ(a.kind, Action::Kind::Press);
+    EXPECT_EQ(a.screen, ih::Vec2(100, 700));
+    v.time += 0.1;
+    EXPECT_NE(p.Decide(v).kind, Action::Kind::Press) << "the canvas gets time to refresh";
+    EXPECT_FLOAT_EQ(p.KnownUpgradePrice(), 15);
+
+    // Nothing affordable: go and earn, and come back with the price it saw.
+    for (auto& b : v.buttons)
+        b.interactable = b.name == "PauseButton";
+    v.money = 5;
+    v.time += 1;
+    const Action earn = p.Decide(v);
+    EXPECT_EQ(earn.kind, Action::Kind::Walk);
+    EXPECT_NE(earn.what, "Anvil");
+}
+
+TEST(BotPolicy, FreePlaySellsPaysAndUpgradesInThatOrderOtherwiseHarvests) {
+    Bot::Policy p(1080, 1920);
+    View v = Playing();
+    v.tutorial = Bot::TutorialView{10, true, "", std::nullopt, ""};
+    ExpectWalk(p.Decide(v), {0, 0, 1}, "Cloud_Cat_1");
+
+    v.money = 20;
+    {
+        SCOPED_TRACE("enough to look at the anvil");
+        ExpectWalk(p.Decide(v), {-6, 0, -8}, "Anvil");
+    }
+
+    v.priceLabels["Shaft_1"] = {{"Money", 20}};
+    {
+        SCOPED_TRACE("an affordable shaft first");
+        ExpectWalk(p.Decide(v), {-3, 0, -5}, "Shaft_1");
+    }
+    v.zones[5].available = false;
+    {
+        SCOPED_TRACE("an unavailable shaft is not paid");
+        ExpectWalk(p.Decide(v), {-6, 0, -8}, "Anvil");
+    }
+
+    v.goods["AngelHuman"] = Bot::Policy::SELL_LOAD;
+    {
+        SCOPED_TRACE("a full load goes to the shop first");
+        ExpectWalk(p.Decide(v), {6, 0, -8}, "Shop");
+    }
+}
+
+TEST(BotPolicy, WeakOutsideHellItWalksBackToWhereHellWas) {
+    Bot::Policy p(1080, 1920);
+    View v = WithTutorial(Playing(), 0, "Cloud_Human_1", {-3, 0, 3});
+    v.playerPosition = ih::Vec3(0, 0, -0.5f);
+    p.Decide(v);  // last seen in hell here
+    v.playerPosition = ih::Vec3(-2, 0, 2.5f);
+    v.inHell = false;
+    {
+        SCOPED_TRACE("the bubble still holds");
+        ExpectWalk(p.Decide(v), {-3, 0, 3}, "Cloud_Human_1");
+    }
+    v.weak = true;
+    ExpectWalk(p.Decide(v), {0, 0, -0.5f}, "hell");
+}
+
+}  // namespace
