@@ -83,8 +83,8 @@ void Runner::StartTap(ih::Vec2 position) {
 
 void Runner::Frame() {
     ++_frames;
-    if (_tapFramesLeft > 0) {
-        LiftTap();
+    if (Tapping()) {
+        Perform(Action{}, View{});  // lifts the tap's finger in time
         return;
     }
     if (_frames % LOOK_EVERY_FRAMES != 1 % LOOK_EVERY_FRAMES) return;
@@ -107,7 +107,14 @@ void Runner::Frame() {
 }
 
 void Runner::Perform(const Action& a, const View& v) {
-    if (_tapFramesLeft > 0) return;  // a finger is down for a tap
+    if (_tapFramesLeft > 0) {
+        // The tap's finger stays down for two frames, then lifts; nothing else meanwhile.
+        if (--_tapFramesLeft == 0) {
+            ih::Input::InjectTouch(FINGER, ih::TouchPhase::Ended, *_pendingTap);
+            _pendingTap.reset();
+        }
+        return;
+    }
     switch (a.kind) {
         case Action::Kind::Idle:
             _steering.ClearTarget();
@@ -136,13 +143,6 @@ void Runner::Perform(const Action& a, const View& v) {
                 ReleaseStick();
             break;
         }
-    }
-}
-
-void Runner::LiftTap() {
-    if (_tapFramesLeft > 0 && --_tapFramesLeft == 0) {
-        ih::Input::InjectTouch(FINGER, ih::TouchPhase::Ended, *_pendingTap);
-        _pendingTap.reset();
     }
 }
 

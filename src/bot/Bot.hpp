@@ -45,10 +45,9 @@ public:
     void Frame();
     // Looks at the run: the state report and the visible UI.
     View Look() const;
-    // Plays one choice as touches, given what was seen with it. A tap keeps the finger
-    // down for two frames: LiftTap, once per frame, lifts it.
+    // Plays one choice as touches, once per frame, given what was seen with it. While a
+    // tap's finger is down (two frames) it only lifts it in time and ignores the choice.
     void Perform(const Action& action, const View& view);
-    void LiftTap();
     bool Tapping() const { return _tapFramesLeft > 0; }
 
 private:
