@@ -188,21 +188,39 @@ bool Policy::Stalled(const View& v, const Choice& c) {
     return v.time - _watchSince >= STALL_SECONDS;
 }
 
-Action Policy::Act(const View& v, const Choice& c) {
+Action Policy::Act(const View& /*v*/, const Choice& c) {
     if (c.goal == Goal::None) return {};
-    if (c.goal == Goal::Upgrade && UpgradeCanvasShown(v)) {
+    return {Action::Kind::Walk, ih::Vec2(0.0f), c.position, c.place};
+}
+
+const ButtonView* Policy::FindButton(const View& v, std::string_view name) {
+    for (const ButtonView& b : v.buttons)
+        if (b.name == name) return &b;
+    return nullptr;
+}
+
+Action Policy::UseCanvas(const View& v, const ZoneView& stall) {
+    if (v.time - _lastPress < PRESS_INTERVAL) return {};  // the canvas refreshes meanwhile
+    auto press = [&](const ButtonView& b, const char* what) {
+        _lastPress = v.time;
+        return Action{Action::Kind::Press, b.centre, ih::Vec3(0.0f), what};
+    };
+    if (Lower(stall.name) == "shop") {
+        const ButtonView* sellAll = FindButton(v, "SellAll");
+        if (v.Goods() > 0 && sellAll && sellAll->interactable) return press(*sellAll, "sell all");
+    } else if (UpgradeCanvasShown(v)) {
         float cheapest = NEVER;
         for (const ButtonView& b : v.buttons)
             if (b.upgradeRow && b.price) cheapest = std::min(cheapest, *b.price);
         _knownUpgradePrice = cheapest;
-        if (const ButtonView* b = CheapestUpgrade(v)) {
-            if (v.time - _lastPress < PRESS_INTERVAL) return {};
-            _lastPress = v.time;
-            return {Action::Kind::Press, b->centre, c.position, "upgrade"};
-        }
+        // The tutorial's money goes to its shafts: one upgrade when it asks for one.
+        const bool tutorial = v.tutorial && !v.tutorial->finished;
+        const bool wanted = !tutorial || Lower(v.tutorial->target) == "anvil";
+        if (const ButtonView* b = CheapestUpgrade(v); b && wanted) return press(*b, "upgrade");
     }
-    Action a{Action::Kind::Walk, ih::Vec2(0.0f), c.position, c.place};
-    return a;
+    if (const ButtonView* close = FindButton(v, "Close"); close && close->interactable)
+        return press(*close, "close");
+    return {};
 }
 
 Action Policy::Decide(const View& v) {
@@ -221,6 +239,8 @@ Action Policy::Decide(const View& v) {
         _lastGoods = goods;
         _goodsSince = v.time;
     }
+    for (const ZoneView& z : v.zones)
+        if (z.open.value_or(false)) return UseCanvas(v, z);
     if (!v.canMove) return {};
 
     Choice c;

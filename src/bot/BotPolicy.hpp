@@ -65,6 +65,10 @@ private:
     const ButtonView* CheapestUpgrade(const View& v) const;
     bool UpgradeCanvasShown(const View& v) const;
     Action Act(const View& v, const Choice& c);
+    // A stall's canvas is open (the devil stands frozen at it): sell everything at the
+    // shop, buy the cheapest affordable upgrade at the anvil when it wants one, then close.
+    Action UseCanvas(const View& v, const ZoneView& stall);
+    static const ButtonView* FindButton(const View& v, std::string_view name);
     // Standing at the chosen place with nothing changing for STALL_SECONDS.
     bool Stalled(const View& v, const Choice& c);
 

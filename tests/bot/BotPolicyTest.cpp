@@ -116,30 +116,64 @@ TEST(BotPolicy, EarnsWhatTheTargetNeedsFirst) {
     }
 }
 
-TEST(BotPolicy, BuysTheCheapestUpgradeItCanAffordOnTheAnvilCanvas) {
+// A stall's canvas open: the devil stands frozen at it until a button closes it.
+View AtStall(View v, const char* stall) {
+    for (ZoneView& z : v.zones)
+        if (z.name == stall) {
+            z.open = true;
+            v.playerPosition = z.position;
+        }
+    v.canMove = false;
+    return v;
+}
+
+TEST(BotPolicy, BuysTheCheapestUpgradeItCanAffordOnTheAnvilCanvasThenClosesIt) {
     Bot::Policy p(1080, 1920);
-    View v = WithTutorial(Playing(), 5, "Anvil", {-6, 0, -8});
-    v.playerPosition = ih::Vec3(-6, 0, -8);
+    View v = AtStall(WithTutorial(Playing(), 5, "Anvil", {-6, 0, -8}), "Anvil");
     v.money = 45;
     v.buttons = {ButtonView{"Buy", {100, 500}, true, true, 40.0f, {"40", "Level 2"}},
                  ButtonView{"Buy", {100, 700}, true, true, 15.0f, {"15", "Level 2"}},
                  ButtonView{"Buy", {100, 900}, false, true, 50.0f, {"50", "Level 2"}},
-                 ButtonView{"PauseButton", {900, 1800}, true, false, std::nullopt, {"II"}}};
+                 ButtonView{"Close", {900, 1500}, true, false, std::nullopt, {"X"}}};
     const Action a = p.Decide(v);
     EXPECT_EQ(a.kind, Action::Kind::Press);
     EXPECT_EQ(a.screen, ih::Vec2(100, 700));
     v.time += 0.1;
-    EXPECT_NE(p.Decide(v).kind, Action::Kind::Press) << "the canvas gets time to refresh";
+    EXPECT_EQ(p.Decide(v).kind, Action::Kind::Idle) << "the canvas gets time to refresh";
     EXPECT_FLOAT_EQ(p.KnownUpgradePrice(), 15);
 
-    // Nothing affordable: go and earn, and come back with the price it saw.
-    for (auto& b : v.buttons)
-        b.interactable = b.name == "PauseButton";
-    v.money = 5;
+    // The step is done: the tutorial wants no more upgrades, so the canvas is closed.
+    v.tutorial->step = 6;
+    v.tutorial->target = "Shaft_1";
     v.time += 1;
-    const Action earn = p.Decide(v);
+    const Action close = p.Decide(v);
+    EXPECT_EQ(close.kind, Action::Kind::Press);
+    EXPECT_EQ(close.screen, ih::Vec2(900, 1500));
+
+    // Back at the anvil with too little: it goes and earns, remembering the price it saw.
+    View poor = WithTutorial(Playing(12), 5, "Anvil", {-6, 0, -8});
+    poor.money = 5;
+    const Action earn = p.Decide(poor);
     EXPECT_EQ(earn.kind, Action::Kind::Walk);
     EXPECT_NE(earn.what, "Anvil");
+}
+
+TEST(BotPolicy, SellsEverythingAtTheShopCanvasThenClosesIt) {
+    Bot::Policy p(1080, 1920);
+    View v = AtStall(WithTutorial(Playing(), 4, "Shop", {6, 0, -8}), "Shop");
+    v.goods["AngelHuman"] = 6;
+    v.buttons = {ButtonView{"Sell", {300, 600}, true, false, std::nullopt, {"Sell"}},
+                 ButtonView{"SellAll", {540, 400}, true, false, std::nullopt, {"SELL ALL"}},
+                 ButtonView{"Close", {900, 1500}, true, false, std::nullopt, {"X"}}};
+    const Action sell = p.Decide(v);
+    EXPECT_EQ(sell.kind, Action::Kind::Press);
+    EXPECT_EQ(sell.screen, ih::Vec2(540, 400));
+    v.goods.clear();
+    v.money = 18;
+    v.time += 0.6;
+    const Action close = p.Decide(v);
+    EXPECT_EQ(close.kind, Action::Kind::Press);
+    EXPECT_EQ(close.screen, ih::Vec2(900, 1500));
 }
 
 TEST(BotPolicy, FreePlaySellsPaysAndUpgradesInThatOrderOtherwiseHarvests) {
