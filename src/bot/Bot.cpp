@@ -6,6 +6,7 @@
 #include "platform/render/Camera.hpp"
 #include "platform/storage/Storage.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace Bot {
@@ -45,9 +46,13 @@ void Runner::Start(BotOptions options) {
     ih::Log::Info("Bot playing until " + RuleText(_options.until));
 }
 
-View Runner::Look() const {
+View Runner::Look(bool allButtons) const {
     View v = ReadState(ih::App::BuildStateReport());
-    v.buttons = ReadButtons();
+    // Each button costs a hit test (a layout of the UI): only read them when the policy
+    // uses them, at an open stall.
+    const bool canvasOpen = std::any_of(v.zones.begin(), v.zones.end(),
+                                        [](const ZoneView& z) { return z.open.value_or(false); });
+    if (allButtons || canvasOpen) v.buttons = ReadButtons();
     v.priceLabels = ReadPriceLabels(LabelledZones(v));
     return v;
 }

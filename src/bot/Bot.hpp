@@ -43,8 +43,9 @@ public:
 
     // One frame of play (the BeginFrame system calls it).
     void Frame();
-    // Looks at the run: the state report and the visible UI.
-    View Look() const;
+    // Looks at the run: the state report and the visible UI (the buttons only while a
+    // stall's canvas is open, unless all are asked for).
+    View Look(bool allButtons = false) const;
     // Plays one choice as touches, once per frame, given what was seen with it. While a
     // tap's finger is down (two frames) it only lifts it in time and ignores the choice.
     void Perform(const Action& action, const View& view);

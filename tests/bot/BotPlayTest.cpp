@@ -115,7 +115,7 @@ TEST_F(BotPlayTest, StandingInTheFirstShaftPaysItsLevel) {
 TEST_F(BotPlayTest, PressesAVisibleButtonAtItsCentreAndNoCoveredOne) {
     Play();
     auto pauseButton = [&]() -> std::optional<Bot::ButtonView> {
-        for (const Bot::ButtonView& b : runner->Look().buttons)
+        for (const Bot::ButtonView& b : runner->Look(true).buttons)
             if (b.name == "PauseButton") return b;
         return std::nullopt;
     };
