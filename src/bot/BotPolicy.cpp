@@ -124,8 +124,37 @@ Policy::Choice Policy::Earn(const View& v, const std::string& currency) {
     return Harvest(v, currency);
 }
 
+namespace {
+// Where each step is done, for the moments the tutorial points at nothing (its arrow is
+// off during a camera tour): "" for a harvest step.
+std::string StepPlace(int step) {
+    switch (step) {
+        case 2:
+        case 6:
+            return "Shaft_1";
+        case 4:
+            return "Shop";
+        case 5:
+            return "Anvil";
+        case 8:
+            return "Cauldron";
+        case 9:
+            return "Shaft_2";
+        default:
+            return "";
+    }
+}
+}  // namespace
+
 Policy::Choice Policy::ChooseTutorial(const View& v) {
-    const TutorialView& t = *v.tutorial;
+    TutorialView t = *v.tutorial;
+    if (t.target.empty() && !t.targetPosition) {
+        t.target = StepPlace(t.step);
+        if (t.target.empty()) {
+            Choice c = Harvest(v, "AngelHuman");
+            return c.goal != Goal::None ? c : ChooseFreePlay(v);
+        }
+    }
     const ZoneView* z = t.target.empty() ? nullptr : v.Zone(t.target);
     std::optional<ih::Vec3> position = z && z->position ? z->position : t.targetPosition;
     if (!position) return ChooseFreePlay(v);
@@ -231,6 +260,10 @@ Action Policy::Decide(const View& v) {
                 ih::Vec3(0.0f), "start"};
     }
     if (!v.playing || !v.playerPosition) return {};
+    if (!_spawnSeen) {
+        _spawn = *v.playerPosition;
+        _spawnSeen = true;
+    }
     if (v.inHell) _lastHellPosition = *v.playerPosition;
     // A bag that takes nothing more: goods stop growing while a node is harvested.
     const float goods = v.Goods();
@@ -244,9 +277,15 @@ Action Policy::Decide(const View& v) {
     if (!v.canMove) return {};
 
     Choice c;
-    if (v.weak && !v.inHell && _lastHellPosition)
-        c = {Goal::Retreat, "hell", *_lastHellPosition};
-    else if (v.tutorial && !v.tutorial->finished)
+    if (v.weak && !v.inHell && _lastHellPosition) {
+        // Past the edge where hell was last felt, so the devil ends up well inside it.
+        ih::Vec3 back = *_lastHellPosition - *v.playerPosition;
+        back.y = 0;
+        const float length = glm::length(back);
+        const ih::Vec3 inside =
+            length > 0.1f ? *_lastHellPosition + back / length * RETREAT_DEPTH : _spawn;
+        c = {Goal::Retreat, "hell", inside};
+    } else if (v.tutorial && !v.tutorial->finished)
         c = ChooseTutorial(v);
     else
         c = ChooseFreePlay(v);

@@ -35,6 +35,8 @@ public:
     // Between two presses of the same canvas, so it can refresh.
     static constexpr double PRESS_INTERVAL = 0.5;
     static constexpr double MENU_TAP_INTERVAL = 1.0;
+    // How far past the last place where it was in hell a weak devil walks back.
+    static constexpr float RETREAT_DEPTH = 2.5f;
 
     Policy(int screenWidth, int screenHeight);
 
@@ -77,6 +79,8 @@ private:
     double _lastPress = -1e9;
     float _knownUpgradePrice = 0;
     std::optional<ih::Vec3> _lastHellPosition;
+    ih::Vec3 _spawn{0.0f};  // where play began, in hell
+    bool _spawnSeen = false;
     // Stall watch of the current place.
     std::string _watchPlace;
     std::string _watchSignature;

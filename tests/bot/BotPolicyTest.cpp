@@ -87,6 +87,23 @@ TEST(BotPolicy, FollowsTheTutorialTargetToWhereItIsUsed) {
     EXPECT_EQ(p.Decide(cannotMove).kind, Action::Kind::Idle) << "during a camera tour";
 }
 
+TEST(BotPolicy, WhenTheTutorialPointsAtNothingItGoesWhereTheStepIsDone) {
+    Bot::Policy p(1080, 1920);
+    auto pointless = [](int step) {
+        View v = Playing();
+        v.goods["AngelHuman"] = 6;
+        v.tutorial = Bot::TutorialView{step, false, "", std::nullopt, "BANNER"};
+        return v;
+    };
+    ExpectWalk(p.Decide(pointless(2)), {-3, 0, -5}, "Shaft_1");
+    ExpectWalk(p.Decide(pointless(4)), {6, 0, -8}, "Shop");
+    ExpectWalk(p.Decide(pointless(8)), {3.5f, 0, -4.5f}, "Cauldron");
+    {
+        SCOPED_TRACE("a harvest step: human angels");
+        ExpectWalk(p.Decide(pointless(3)), {2, 0, 2}, "Cloud_Human_2");
+    }
+}
+
 TEST(BotPolicy, EarnsWhatTheTargetNeedsFirst) {
     Bot::Policy p(1080, 1920);
     // Nothing to sell: harvest the nearest node first (the cat cloud is nearest).
@@ -218,7 +235,12 @@ TEST(BotPolicy, WeakOutsideHellItWalksBackToWhereHellWas) {
         ExpectWalk(p.Decide(v), {-3, 0, 3}, "Cloud_Human_1");
     }
     v.weak = true;
-    ExpectWalk(p.Decide(v), {0, 0, -0.5f}, "hell");
+    // Past that edge, well inside hell.
+    const ih::Vec3 back = glm::normalize(ih::Vec3(2, 0, -3));
+    const Action a = p.Decide(v);
+    EXPECT_EQ(a.what, "hell");
+    EXPECT_NEAR(glm::length(a.target - (ih::Vec3(0, 0, -0.5f) + back * Bot::Policy::RETREAT_DEPTH)),
+                0.0f, 1e-4f);
 }
 
 }  // namespace
