@@ -5,7 +5,9 @@
 namespace Bot {
 
 void Report::Observe(const View& v) {
-    if (v.tutorial) {
+    // The saved progress counts once the game shows (the menu or play): before that the
+    // save may not be read yet.
+    if (v.tutorial && (v.inMenu || v.playing)) {
         const TutorialView& t = *v.tutorial;
         if (!_seenTutorial) {
             _seenTutorial = true;

@@ -10,6 +10,7 @@ namespace {
 Bot::View At(double time, int step, const char* banner = "", bool finished = false) {
     Bot::View v;
     v.time = time;
+    v.playing = true;
     v.tutorial = Bot::TutorialView{step, finished, "", std::nullopt, banner};
     return v;
 }
@@ -49,6 +50,9 @@ TEST(BotReport, ATutorialFinishedBeforeTheRunHasNoSteps) {
     Bot::View before;  // the level is not loaded yet: no tutorial to see
     before.time = 0.5;
     r.Observe(before);
+    Bot::View loading = At(0.6, 0);  // the save not read yet: its defaults do not count
+    loading.playing = false;
+    r.Observe(loading);
     r.Observe(At(1.0, 10, "", true));
     r.Observe(At(1.1, 10, "", true));
     EXPECT_TRUE(r.TutorialAlreadyFinished());
