@@ -76,5 +76,20 @@ TEST_F(BotProgram, AnUnwritableReportFailsTheRunWithCodeOne) {
     EXPECT_NE(r.out.find("error: Failed to write the bot report"), std::string::npos) << r.out;
 }
 
+TEST_F(BotProgram, ARuleNotReachedBeforeTheRunEndsExitsWithCodeThree) {
+    const std::string report = dir.File("r.json");
+    const ProgramResult r =
+        RunInfernal({"--headless", "--log-plain", "--bot", "--until", "tutorial-finished",
+                     "--seconds", "2", "--report", report});
+    EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+    EXPECT_NE(
+        r.out.find("error: Bot: --until tutorial-finished was not reached in 0.0 game minutes"),
+        std::string::npos)
+        << r.out;
+    const Json j = ReadReport(report);
+    EXPECT_EQ(j["goalReached"], false) << "the report is written all the same";
+    EXPECT_EQ(j["tutorial"]["finished"], false);
+}
+
 }  // namespace
 }  // namespace ih::test

@@ -514,7 +514,7 @@ const char* HELP_FOOTER = R"(Defaults:
 
 Exit codes:
   0  success
-  1  an output file (--state-out, --perf-out, --screenshot) could not be written
+  1  an output file (--state-out, --perf-out, --screenshot, --report) could not be written
   2  bad arguments or bad content (one error line)
   3  the run's goal (--until) was not reached
 
