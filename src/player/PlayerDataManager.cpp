@@ -7,6 +7,7 @@
 #include "platform/reflect/TypeBuilder.hpp"
 #include "player/Player.hpp"
 #include "services/GameSounds.hpp"
+#include "zones/Blacksmith.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +37,9 @@ IH_TYPE(UpgradePanel) {
     t.Field("_upgradePrice", &UpgradePanel::_upgradePrice);
     t.Field("_statLevel", &UpgradePanel::_statLevel);
     t.Field("_statDescription", &UpgradePanel::_statDescription);
+    t.Field("_statValue", &UpgradePanel::_statValue);
     t.Field("_upgradeButton", &UpgradePanel::_upgradeButton);
+    t.Field("_blacksmith", &UpgradePanel::_blacksmith);
     t.Field("_player", &UpgradePanel::_player);
     t.Method("OnClickUpgradeButton", &UpgradePanel::OnClickUpgradeButton, std::nullopt);
 }
@@ -208,6 +211,13 @@ void PlayerDataManager::UpgradePlayer(UpgradeType type) {
 
 // --- UpgradePanel ----------------------------------------------------------------------
 
+void UpgradePanel::Init(Blacksmith& blacksmith) {
+    _blacksmith = &blacksmith;
+    _showCanvas =
+        blacksmith.OnShowUpgradeCanvas.Subscribe([this](Player* p) { OnShowUpgradeCanvas(p); });
+    _updatePanel = blacksmith.OnUpdatePanel.Subscribe([this] { UpdatePanel(); });
+}
+
 void UpgradePanel::OnShowUpgradeCanvas(Player* player) {
     _player = player;
     SetPanel();
@@ -217,6 +227,8 @@ void UpgradePanel::SetPanel() {
     PlayerDataManager* manager = PlayerDataManager::Instance();
     if (!manager) return;
     ih::Button* button = _upgradeButton.Get();
+    if (auto* t = _statValue.Get())
+        t->text = PallimorTools::Vault::AmountText(manager->GetPlayerStatValue(_type));
     if (manager->PlayerReachMaxLevel(_type)) {
         if (auto* t = _upgradePrice.Get()) t->text = MAX_PRICE_TEXT;
         if (auto* t = _statLevel.Get()) t->text = MAX_LEVEL_TEXT;
@@ -251,4 +263,5 @@ void UpgradePanel::OnClickUpgradeButton() {
     manager->UpgradePlayer(_type);
     SetPanel();
     OnUpgrade.Invoke();
+    if (Blacksmith* stall = _blacksmith.Get()) stall->OnUpgrade();
 }

@@ -16,6 +16,7 @@
 
 class PlayerSave;
 class Player;
+class Blacksmith;
 
 enum class UpgradeType {
     BAG = 0,
@@ -112,13 +113,18 @@ private:
     ih::Ref<ih::Text> _upgradePrice;
     ih::Ref<ih::Text> _statLevel;
     ih::Ref<ih::Text> _statDescription;
+    ih::Ref<ih::Text> _statValue;  // optional: the stat's value at the current level
     ih::Ref<ih::Button> _upgradeButton;
-    ih::Ref<Player> _player;  // set when the canvas opens
+    ih::Ref<Blacksmith> _blacksmith;  // set by Init
+    ih::Ref<Player> _player;          // set when the canvas opens
 
 public:
-    // Raised after a purchase (the canvas refreshes every row from it).
+    // Raised after a purchase, before the stall refreshes every row.
     ih::Event<> OnUpgrade;
 
+    // Joins the stall: learns the player when its canvas opens and lays itself out again
+    // whenever the stall asks.
+    void Init(Blacksmith& blacksmith);
     void OnShowUpgradeCanvas(Player* player);
     void UpdatePanel() { SetPanel(); }
     void SetPanel();
@@ -127,6 +133,9 @@ public:
     bool SetUpgradeButton();
     // Spends the next price, upgrades, refreshes. Nothing when the account cannot pay.
     void OnClickUpgradeButton();
+
+private:
+    ih::Subscription _showCanvas, _updatePanel;
 };
 
 IH_ENUM(UpgradeType, BAG, SPEED, BUBBLE, HEALTH, ATTACK, FORK, AXE, ROD, SYCTHE)

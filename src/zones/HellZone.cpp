@@ -56,6 +56,8 @@ void HellZone::OnTriggerEnter(ih::Collider& other) {
 void HellZone::OnTriggerExit(ih::Collider& other) {
     Player* player = other.Owner().GetComponent<Player>();
     if (!player || !_playerinZone) return;
+    // A stall freezes the player by switching its body off, which reads as leaving.
+    if (!player->CanMove()) return;
     _playerinZone = false;
     player->SetInHellCom(player->InHellCom() - 1);
 }

@@ -8,6 +8,7 @@
 
 #include <stb/stb_image.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -122,6 +123,17 @@ struct Shot {
             }
         return n;
     }
+    // Pixels in the rectangle [x0, x1) × [y0, y1) that `match`.
+    template <class F>
+    int CountIn(int x0, int x1, int y0, int y1, F match) const {
+        int n = 0;
+        for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
+            for (int x = std::max(0, x0); x < std::min(w, x1); ++x) {
+                const uint8_t* p = At(x, y);
+                n += match(int(p[0]), int(p[1]), int(p[2]));
+            }
+        return n;
+    }
     double MeanLuminance() const {
         double sum = 0;
         for (int i = 0; i < w * h; ++i)
@@ -155,10 +167,16 @@ protected:
                             "start-up check is skipped";
     }
     // A window run of `seconds` with a screenshot at `at`; the run's state in `state`.
-    Shot Screenshot(double at, double seconds, const std::string& script = "") {
+    // `vault`: the vault save the run starts from (empty: a new save).
+    Shot Screenshot(double at, double seconds, const std::string& script = "",
+                    const std::string& vault = "") {
         const std::string file = dir.File("shot.png");
         std::filesystem::remove(file);
         std::filesystem::remove_all(data);
+        if (!vault.empty()) {
+            EXPECT_TRUE(Storage::CreateDirectories(data));
+            EXPECT_TRUE(Storage::WriteFileAtomic(Storage::JoinPath(data, "vault.save"), vault));
+        }
         // A fixed step: the picture at a game time is the same on a busy machine.
         std::vector<std::string> args = {"--log-plain",  "--fixed-step",
                                          "--data-dir",   data,
@@ -213,6 +231,22 @@ TEST_F(StartupWindow, SplashLoadingBarTransitionMainMenuThenPlay) {
     const Json s = ReadJson(state);
     EXPECT_EQ(s["menus"]["InGame"], "Shown") << s.dump();
     EXPECT_EQ(s["gameState"], "GAME");
+}
+
+// The devil's account floats over its head in play, where the main menu puts its title: the
+// menu hides it, play shows it (its white amounts, beside the title's gold letters).
+TEST_F(StartupWindow, TheMainMenuTitleHasNoAccountDrawnOverIt) {
+    const std::string vault = R"({"accounts":[{"id":"Player","currencies":[40.0,6.0]}]})";
+    // White digits, or grey ones under the menu's dimming.
+    const auto digit = [](int r, int g, int b) {
+        return r > 100 && std::abs(r - g) < 25 && std::abs(g - b) < 25;
+    };
+    const auto amounts = [&](const Shot& s) { return s.CountIn(228, 300, 140, 215, digit); };
+    const Shot menu = Screenshot(3.0, 3.1, "", vault);
+    EXPECT_GT(menu.CountIn(0, 540, 130, 210, Gold), 1500) << "HARVEST";
+    EXPECT_LT(amounts(menu), 20) << "no amount over the title";
+    const Shot play = Screenshot(3.6, 3.7, Script(R"([{"t": 3.0, "tap": [270, 480]}])"), vault);
+    EXPECT_GT(amounts(play), 300) << "the account's 40 over the devil";
 }
 
 // A data folder that takes no saves: play goes on and the foot of the screen says why.

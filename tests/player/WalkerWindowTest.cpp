@@ -32,7 +32,8 @@ TEST(WalkerWindow, AMouseDragWalksTheWalkerAndTheJoystickIsDrawnUnderTheFinger) 
     const std::string shot = dir.File("shot.png"), state = dir.File("state.json");
     const std::string logFile = dir.File("run.log"), script = dir.File("drag.sh");
     // The window opens at 540 × 960; the finger goes down in its lower part, moves up by 96
-    // pixels (past the joystick's radius) and holds while the screenshot is taken.
+    // pixels (past the joystick's radius) and holds until the screenshot (game time 3 s) is
+    // written. Game time never runs ahead of real time, so the finger is down for most of it.
     std::ofstream(script) << "set -e\n"
                           << "'" << IH_INFERNAL_BIN << "' --content '" << content
                           << "' --data-dir '" << dir.File("data") << "' --screenshot '" << shot
@@ -44,7 +45,10 @@ TEST(WalkerWindow, AMouseDragWalksTheWalkerAndTheJoystickIsDrawnUnderTheFinger) 
                           << "for i in $(seq 1 12); do\n"
                           << "  xdotool mousemove --window $win 270 $((760 - i * 8)); sleep 0.04\n"
                           << "done\n"
-                          << "sleep 3\n"
+                          // Held until the picture is taken, however slowly the game
+                          // runs on a busy machine.
+                          << "for i in $(seq 1 1200); do [ -e '" << shot
+                          << "' ] && break; sleep 0.05; done\n"
                           << "xdotool mouseup 1\n"
                           << "wait $app\n";
     const std::string cmd =
