@@ -156,6 +156,19 @@ Policy::Choice Policy::ChooseTutorial(const View& v) {
         }
     }
     const ZoneView* z = t.target.empty() ? nullptr : v.Zone(t.target);
+    if (!z && t.targetPosition) {
+        // A target the zones do not name (a marker beside a place): the place it marks.
+        float best = TARGET_MATCH_RADIUS;
+        for (const ZoneView& candidate : v.zones)
+            if (candidate.position) {
+                const float d = Steering::GroundDistance(*candidate.position, *t.targetPosition);
+                if (d < best) {
+                    best = d;
+                    z = &candidate;
+                }
+            }
+        if (z) t.target = z->name;
+    }
     std::optional<ih::Vec3> position = z && z->position ? z->position : t.targetPosition;
     if (!position) return ChooseFreePlay(v);
     const std::string name = Lower(t.target);

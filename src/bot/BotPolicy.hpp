@@ -37,6 +37,8 @@ public:
     static constexpr double MENU_TAP_INTERVAL = 1.0;
     // How far past the last place where it was in hell a weak devil walks back.
     static constexpr float RETREAT_DEPTH = 2.5f;
+    // A tutorial target the zones do not name stands for the place within this distance.
+    static constexpr float TARGET_MATCH_RADIUS = 1.5f;
 
     Policy(int screenWidth, int screenHeight);
 

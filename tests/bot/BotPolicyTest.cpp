@@ -79,9 +79,11 @@ TEST(BotPolicy, FollowsTheTutorialTargetToWhereItIsUsed) {
     View emptied = WithTutorial(Playing(), 1, "Cloud_Human_2", {2, 0, 2});
     emptied.zones[1].collectable = false;
     ExpectWalk(p.Decide(emptied), {-3, 0, 3}, "Cloud_Human_1");
-    // A target the zones do not list: its own position.
-    ExpectWalk(p.Decide(WithTutorial(Playing(), 9, "Shaft_2", {1.5f, 0, 0.8f})), {1.5f, 0, 0.8f},
-               "Shaft_2");
+    // A marker the zones do not name, beside a place: that place's spot.
+    ExpectWalk(p.Decide(WithTutorial(Playing(), 2, "ShaftMarker", {-2.2f, 2, -5.5f})), {-3, 0, -5},
+               "Shaft_1");
+    // A target the zones do not list, far from every place: its own position.
+    ExpectWalk(p.Decide(WithTutorial(Playing(), 9, "Shaft_2", {5, 0, -1})), {5, 0, -1}, "Shaft_2");
     View cannotMove = WithTutorial(Playing(), 3, "Cloud_Human_1", {-3, 0, 3});
     cannotMove.canMove = false;
     EXPECT_EQ(p.Decide(cannotMove).kind, Action::Kind::Idle) << "during a camera tour";
