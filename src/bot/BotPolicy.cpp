@@ -66,6 +66,14 @@ std::string Policy::MissingCurrency(const View& v, const std::string& zone) cons
     return "";
 }
 
+float Policy::LabelAmount(const View& v, const std::string& zone, const std::string& currency) {
+    auto it = v.priceLabels.find(zone);
+    if (it != v.priceLabels.end())
+        for (const PriceLabel& l : it->second)
+            if (l.currency == currency) return l.amount;
+    return 0;
+}
+
 bool Policy::CanAffordZone(const View& v, const std::string& zone) const {
     auto it = v.priceLabels.find(zone);
     if (it == v.priceLabels.end() || it->second.empty()) return false;
@@ -108,10 +116,14 @@ Policy::Choice Policy::Sell(const View& v) {
     return {};
 }
 
-Policy::Choice Policy::Earn(const View& v, const std::string& currency) {
+Policy::Choice Policy::Earn(const View& v, const std::string& currency, float need) {
     if (currency.empty() || currency == "Money") {
         const bool anyNode = Harvest(v, "").goal != Goal::None;
-        if (v.Goods() > 0 && (v.Goods() >= SELL_LOAD || _bagFull || !anyNode)) return Sell(v);
+        // What it carries would pay for what it needs, at the price the last sale gave.
+        const bool enough =
+            need > 0 && _moneyPerGood > 0 && v.money + v.Goods() * _moneyPerGood >= need;
+        if (v.Goods() > 0 && (v.Goods() >= SELL_LOAD || _bagFull || !anyNode || enough))
+            return Sell(v);
         return Harvest(v, "");
     }
     if (currency == "Eye") {
@@ -182,12 +194,12 @@ Policy::Choice Policy::ChooseTutorial(const View& v) {
         return v.Goods() > 0 ? Choice{Goal::Sell, t.target, *position} : Harvest(v, "");
     if (name == "anvil") {
         const bool tooPoor = _knownUpgradePrice > 0 && v.money < _knownUpgradePrice;
-        if (tooPoor) return Earn(v, "Money");
+        if (tooPoor) return Earn(v, "Money", _knownUpgradePrice);
         return {Goal::Upgrade, t.target, *position};
     }
     if (IsShaft(name)) {
         const std::string missing = MissingCurrency(v, t.target);
-        if (!missing.empty()) return Earn(v, missing);
+        if (!missing.empty()) return Earn(v, missing, LabelAmount(v, t.target, missing));
         return {Goal::Pay, t.target, *position};
     }
     if (name == "cauldron") {
@@ -257,7 +269,11 @@ Action Policy::UseCanvas(const View& v, const ZoneView& stall) {
         _knownUpgradePrice = cheapest;
         // The tutorial's money goes to its shafts: one upgrade when it asks for one.
         const bool tutorial = v.tutorial && !v.tutorial->finished;
-        const bool wanted = !tutorial || Lower(v.tutorial->target) == "anvil";
+        const std::string target = tutorial && v.tutorial->target.empty()
+                                       ? StepPlace(v.tutorial->step)
+                                   : v.tutorial ? v.tutorial->target
+                                                : "";
+        const bool wanted = !tutorial || Lower(target) == "anvil";
         if (const ButtonView* b = CheapestUpgrade(v); b && wanted) return press(*b, "upgrade");
     }
     if (const ButtonView* close = FindButton(v, "Close"); close && close->interactable)
@@ -280,6 +296,11 @@ Action Policy::Decide(const View& v) {
     if (v.inHell) _lastHellPosition = *v.playerPosition;
     // A bag that takes nothing more: goods stop growing while a node is harvested.
     const float goods = v.Goods();
+    // A sale: goods gone and money gained in one look give the price of a good.
+    if (_lastLookSeen && goods < _lastGoods && v.money > _lastMoney)
+        _moneyPerGood = (v.money - _lastMoney) / (_lastGoods - goods);
+    _lastMoney = v.money;
+    _lastLookSeen = true;
     if (goods != _lastGoods) {
         _bagFull = false;
         _lastGoods = goods;

@@ -46,6 +46,8 @@ public:
 
     // The cheapest upgrade price seen on the anvil's canvas, 0 before it was seen.
     float KnownUpgradePrice() const { return _knownUpgradePrice; }
+    // Money one good fetched at the last sale seen, 0 before one.
+    float MoneyPerGood() const { return _moneyPerGood; }
 
 private:
     enum class Goal { None, Harvest, Sell, Upgrade, Pay, Feed, Visit, Retreat };
@@ -59,7 +61,10 @@ private:
     Choice ChooseTutorial(const View& v);
     Choice ChooseFreePlay(const View& v);
     // What to do to get `currency` (money: harvest and sell; a good: harvest its node).
-    Choice Earn(const View& v, const std::string& currency);
+    // `need`: the amount wanted (0: unknown); money is then sold for as soon as the load
+    // carried pays for it.
+    Choice Earn(const View& v, const std::string& currency, float need = 0);
+    static float LabelAmount(const View& v, const std::string& zone, const std::string& currency);
     Choice Harvest(const View& v, const std::string& currency);
     Choice Sell(const View& v);
     Choice GoTo(const View& v, Goal goal, const std::string& place);
@@ -90,6 +95,9 @@ private:
     std::string _stalledPlace;  // the place found stalled, until something changes
     std::string _stalledSignature;
     bool _bagFull = false;
+    float _moneyPerGood = 0;
+    float _lastMoney = 0;
+    bool _lastLookSeen = false;
     float _lastGoods = 0;
     double _goodsSince = 0;
 };

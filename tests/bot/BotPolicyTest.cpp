@@ -169,6 +169,14 @@ TEST(BotPolicy, BuysTheCheapestUpgradeItCanAffordOnTheAnvilCanvasThenClosesIt) {
     EXPECT_EQ(close.kind, Action::Kind::Press);
     EXPECT_EQ(close.screen, ih::Vec2(900, 1500));
 
+    // The tutorial pointing at nothing at the upgrade step still wants its upgrade.
+    Bot::Policy unpointed(1080, 1920);
+    View noTarget = v;
+    noTarget.tutorial = Bot::TutorialView{5, false, "", std::nullopt, "UPGRADE STAMINA"};
+    const Action buy = unpointed.Decide(noTarget);
+    EXPECT_EQ(buy.kind, Action::Kind::Press);
+    EXPECT_EQ(buy.screen, ih::Vec2(100, 700));
+
     // Back at the anvil with too little: it goes and earns, remembering the price it saw.
     View poor = WithTutorial(Playing(12), 5, "Anvil", {-6, 0, -8});
     poor.money = 5;
@@ -193,6 +201,31 @@ TEST(BotPolicy, SellsEverythingAtTheShopCanvasThenClosesIt) {
     const Action close = p.Decide(v);
     EXPECT_EQ(close.kind, Action::Kind::Press);
     EXPECT_EQ(close.screen, ih::Vec2(900, 1500));
+}
+
+TEST(BotPolicy, SellsAsSoonAsItsLoadPaysForWhatItNeedsAtThePriceItLearnt) {
+    Bot::Policy p(1080, 1920);
+    View before = Playing(10);
+    before.goods["AngelHuman"] = 4;
+    p.Decide(before);
+    View after = Playing(10.1);
+    after.money = 20;
+    p.Decide(after);
+    EXPECT_FLOAT_EQ(p.MoneyPerGood(), 5) << "four goods fetched 20";
+
+    View anvil = AtStall(WithTutorial(Playing(11), 5, "Anvil", {-6, 0, -8}), "Anvil");
+    anvil.money = 20;
+    anvil.buttons = {ButtonView{"Buy", {100, 700}, false, true, 25.0f, {"25", "Level 2"}},
+                     ButtonView{"Close", {900, 1500}, true, false, std::nullopt, {"X"}}};
+    EXPECT_EQ(p.Decide(anvil).screen, ih::Vec2(900, 1500)) << "nothing affordable: closed";
+    EXPECT_FLOAT_EQ(p.KnownUpgradePrice(), 25);
+
+    View oneShort = WithTutorial(Playing(12), 5, "Anvil", {-6, 0, -8});
+    oneShort.money = 20;
+    oneShort.goods["AngelHuman"] = 1;
+    ExpectWalk(p.Decide(oneShort), {6, 0, -8}, "Shop");
+    oneShort.goods.clear();
+    ExpectWalk(p.Decide(oneShort), {0, 0, 1}, "Cloud_Cat_1");
 }
 
 TEST(BotPolicy, FreePlaySellsPaysAndUpgradesInThatOrderOtherwiseHarvests) {
