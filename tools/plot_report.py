@@ -40,7 +40,8 @@ def main():
 
     samples = report["samples"]
     times = [s.get("time", 0) for s in samples]
-    goods = sorted({name for s in samples for name in s.get("goods", {})})
+    # Goods the devil carried at some point (the others would be flat lines at 0).
+    goods = sorted({name for s in samples for name, n in s.get("goods", {}).items() if n})
 
     fig, (money_ax, goods_ax) = plt.subplots(2, 1, sharex=True, figsize=(11, 7), dpi=100)
     money_ax.plot(times, [s.get("money", 0) for s in samples], color="#C89B12", label="Money")
@@ -74,9 +75,9 @@ def main():
     elif tutorial.get("finished"):
         title += ": tutorial finished at {:.0f} s".format(tutorial.get("finishedAt") or 0)
     fig.suptitle(title)
-    money_ax.legend(loc="upper left", fontsize=8)
+    money_ax.legend(loc="center right", fontsize=8)
     if goods:
-        goods_ax.legend(loc="upper left", fontsize=8)
+        goods_ax.legend(loc="center right", fontsize=8)
     fig.tight_layout()
     try:
         fig.savefig(args.out)
