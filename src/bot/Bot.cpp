@@ -95,9 +95,11 @@ void Runner::Frame() {
     if (_frames % LOOK_EVERY_FRAMES != 1 % LOOK_EVERY_FRAMES) return;
     const View v = Look();
     _report.Observe(v);
-    if (v.tutorial && !_report.Steps().empty() && _report.Steps().back().time == v.time)
-        ih::Log::Info("Bot: tutorial step " + std::to_string(v.tutorial->step) + " at " +
-                      std::to_string(v.time) + " s");
+    if (v.tutorial && !_report.Steps().empty() && _report.Steps().back().time == v.time) {
+        char at[48];
+        std::snprintf(at, sizeof at, " at %.2f s", v.time);
+        ih::Log::Info("Bot: tutorial step " + std::to_string(v.tutorial->step) + at);
+    }
     if (GoalReached() && _options.until->kind == UntilRule::Kind::TutorialFinished) {
         ReleaseStick();
         ih::Engine::Current().RequestQuit();
