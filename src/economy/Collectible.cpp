@@ -127,7 +127,15 @@ ih::SphereCollider& Collectible::Collider() {
 void Collectible::OnEnable() {
     GetTransform().SetLocalScale(ih::Vec3(1));
     // A pooled item comes back pickable, whatever its last flight did to its volume.
-    Collider().SetEnabled(true);
+    Collider().SetEnabled(!_held);
+}
+
+void Collectible::HoldVolume(bool hold) {
+    _held = hold;
+    if (hold)
+        DisableVolume();
+    else
+        Collider().SetEnabled(true);
 }
 
 void Collectible::OnDisable() {
@@ -314,17 +322,27 @@ void CurrencyCollectible::Bind() {
 
 // --- CollectibleRessource --------------------------------------------------------------
 
-void CollectibleRessource::Start() {
+void CollectibleRessource::OnEnable() {
+    _interact = false;
+    if (auto* item = GetComponent<CurrencyCollectible>(); item && !item->Currency)
+        item->SetWorth(_currencyType, 1);
+    if (auto* item = GetComponent<Collectible>()) item->HoldVolume(true);
     StartRoutine(EnableInteraction());
 }
 
 ih::Routine CollectibleRessource::EnableInteraction() {
     co_await ih::WaitRealSeconds(INTERACT_DELAY);
+    if (GetComponent<Collectible>())
+        co_await ih::WaitUntil([this] {
+            const Collectible* item = GetComponent<Collectible>();
+            return !item || !item->MovingToStackTween.IsActive();
+        });
     _interact = true;
+    if (auto* item = GetComponent<Collectible>()) item->HoldVolume(false);
 }
 
 void CollectibleRessource::OnTriggerEnter(ih::Collider& other) {
-    if (!_interact) return;
+    if (!_interact || GetComponent<Collectible>()) return;
     ICollecter* collecter = CollecterOf(other);
     if (!collecter) return;
     _interact = false;  // one pick-up, even when two bodies touch it in the same step

@@ -80,6 +80,11 @@ public:
     // Back to the object pool.
     virtual void Destroy();
 
+    // A held item keeps its volume off whatever enables it (a pick-up still in the air);
+    // letting go opens it, so a collecter already standing there touches it then.
+    void HoldVolume(bool hold);
+    bool IsHeld() const { return _held; }
+
     void CreateVisuals(const ih::SceneObject& visualTemplate);
     void SetVisuals(ih::SceneObject& visuals);
     void StopStackMoveTween();
@@ -103,6 +108,7 @@ private:
     std::vector<ih::Ref<ICollecter>> collecters;  // inactive collecters touching, oldest first
     ih::RoutineHandle _flight;
     bool _disablingVolume = false;
+    bool _held = false;
 
     // Flight state.
     ih::Ref<ICollecter> _target;
@@ -133,7 +139,10 @@ private:
     bool _bound = false;
 };
 
-// A harvest pick-up worth one unit; it can be picked up one real second after its start.
+// A harvest pick-up worth one unit; it can be picked up one real second after it appears.
+// With a Collectible beside it (a pick-up that flies to the collecter), it holds that
+// item's volume until the second has passed and the item's throw (MovingToStackTween) has
+// landed, gives it the worth of one unit when it has none, and leaves the touch to it.
 class CollectibleRessource final : public ih::Component {
     IH_CLASS(CollectibleRessource, ih::Component)
 
@@ -145,7 +154,11 @@ private:
     bool _interact = false;
 
 public:
-    void Start() override;
+    PallimorTools::Vault::Currency* CurrencyType() const { return _currencyType; }
+    bool Interact() const { return _interact; }
+
+    // Every use (pooled ones come back): closed again for one real second.
+    void OnEnable() override;
     void OnTriggerEnter(ih::Collider& other) override;
 
 private:

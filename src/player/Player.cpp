@@ -254,6 +254,11 @@ void Player::GetWeak() {
     _weak = true;
 }
 
+int Player::StackCount() const {
+    const auto* stack = _stack.Get();
+    return stack ? int(stack->Items().size()) : 0;
+}
+
 std::optional<Tools> Player::ShownTool() const {
     for (const ToolsData& tool : _toolsData)
         if (const ih::SceneObject* o = tool._toolsPrefab.Get(); o && o->ActiveSelf())
@@ -330,7 +335,7 @@ void Player::SetHarvestAnimation(Tools type, bool value) {
 }
 
 void Player::GetRessource() {
-    if (_currentZone) _currentZone->ChangeRessourceStep();
+    if (RessourceZone* zone = _currentZone.Get()) zone->ChangeRessourceStep();
 }
 
 void Player::ShowVaultDrawer(bool show) {

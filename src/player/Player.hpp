@@ -18,18 +18,10 @@
 #include "player/CharacterMovement.hpp"
 #include "player/PlayerDataManager.hpp"
 #include "zones/IInteracter.hpp"
+#include "zones/RessourceZone.hpp"
 
 #include <optional>
 #include <vector>
-
-enum class Tools { FORK = 0, AXE = 1, ROD = 2, SYCTHE = 3 };
-
-// What a resource zone offers the player's strike: one harvest step.
-class IHarvestStep {
-public:
-    virtual ~IHarvestStep() = default;
-    virtual void ChangeRessourceStep() = 0;
-};
 
 struct ToolsData {
     IH_RECORD(ToolsData)
@@ -126,6 +118,8 @@ public:
     void SetCanHarvest(bool canHarvest) { _canHarvest = canHarvest; }
     bool IsWeak() const { return _weak; }
     bool InCountdown() const { return _inCoroutine; }
+    // Items shown on the back stack.
+    int StackCount() const;
     // The tool shown in the hand, if any.
     std::optional<Tools> ShownTool() const;
 
@@ -152,7 +146,9 @@ public:
     void OnTouchUp(const PallimorTools::TouchInput::FingerTouch& finger);
     void SetHarvestAnimation(Tools type, bool value);
     void SetTool(Tools type, bool value);
-    void SetCurrentCollecter(IHarvestStep* zone) { _currentZone = zone; }
+    // The resource zone being harvested (none: not harvesting); its strikes go there.
+    void SetCurrentCollecter(RessourceZone* zone) { _currentZone = zone; }
+    RessourceZone* CurrentZone() const { return _currentZone.Get(); }
     // The animation's strike: one step of the worked resource.
     void GetRessource();
     // Speed ÷ 1.5 and "Weak", until the next hell zone.
@@ -182,7 +178,7 @@ private:
     PallimorTools::Vault::Account* _account = nullptr;
     std::vector<const Currency*> _itemInBag;
     ih::Ref<SimpleCharacterController> _characterController;
-    IHarvestStep* _currentZone = nullptr;
+    ih::Ref<RessourceZone> _currentZone;
     bool _canMove = true;
     bool _isTouch = false;
     bool _bagIsFull = false;
@@ -231,5 +227,3 @@ class RandomAnimationStart : public ih::Component {
 public:
     void Start() override;
 };
-
-IH_ENUM(Tools, FORK, AXE, ROD, SYCTHE)

@@ -1,6 +1,6 @@
 // --state-out "player": the Player (position, speed, bubble and weak state, the tool in
-// hand), or else the joystick-driven character's position and speed; "upgrades": the saved
-// level of every upgrade type.
+// hand, the number of items on its back stack), or else the joystick-driven character's
+// position and speed; "upgrades": the saved level of every upgrade type.
 #include "_Game/Menus/InGame.hpp"
 #include "persistence/SaveMaster.hpp"
 #include "platform/app/Application.hpp"
@@ -31,7 +31,8 @@ ih::Json PlayerReport(Player& player) {
                {"weak", player.IsWeak()},
                {"canMove", player.CanMove()},
                {"bubbleLeft", nullptr},
-               {"tool", nullptr}};
+               {"tool", nullptr},
+               {"stack", player.StackCount()}};
     if (player.InCountdown())
         if (Menus::InGame* hud = Menus::InGame::Created())
             if (auto left = hud->CountdownLeft()) j["bubbleLeft"] = *left;

@@ -325,17 +325,18 @@ TEST_F(PlayerTest, HarvestAnimationShowsOneToolAndSetsItsBool) {
     EXPECT_FALSE(player->ShownTool().has_value());
     EXPECT_FALSE(Anim().GetBool("HarvestingFork"));
 
-    struct Step : IHarvestStep {
-        int steps = 0;
-        void ChangeRessourceStep() override { ++steps; }
-    } zone;
+    // A node without pick-ups: only its strike count moves.
+    SceneObject* node = SceneObject::Create("Node");
+    auto& zone = node->AddComponent<RessourceZone>();
+    zone._ressourceStep = 10;
+    Frames(1);
     player->SetCurrentCollecter(&zone);
     player->SetHarvestAnimation(Tools::FORK, true);
     FramesFor(1.7);  // the fork clip strikes once per 0.8 s at speed 1
-    EXPECT_EQ(zone.steps, 2);
+    EXPECT_EQ(zone.StepsLeft(), 8);
     player->SetCurrentCollecter(nullptr);
     player->GetRessource();
-    EXPECT_EQ(zone.steps, 2);
+    EXPECT_EQ(zone.StepsLeft(), 8);
 }
 
 TEST_F(PlayerTest, DebugCommandsGiveMoneyAndSetTheSpeed) {

@@ -301,7 +301,13 @@ TEST_F(TriggerTest, LayerNamesAndMatrixComeFromTheSettingsAsset) {
     EXPECT_EQ(world.LayerToName(0), "Default");
     EXPECT_TRUE(world.GetIgnoreLayerCollision(12, 12));
     EXPECT_FALSE(world.GetIgnoreLayerCollision(12, 0));
-    EXPECT_EQ(world.CollisionMask(12), ~(uint32_t(1) << 12));
+    // Harvest pick-ups meet only characters: not each other, the dual elements nor the
+    // default layer (the ground, zones).
+    EXPECT_EQ(world.NameToLayer("Pickup"), 13);
+    EXPECT_EQ(world.CollisionMask(12), ~((uint32_t(1) << 12) | (uint32_t(1) << 13)));
+    EXPECT_EQ(world.CollisionMask(13), ~(1u | (uint32_t(1) << 12) | (uint32_t(1) << 13)));
+    EXPECT_TRUE(world.GetIgnoreLayerCollision(0, 13));
+    EXPECT_FALSE(world.GetIgnoreLayerCollision(13, 8));
     EXPECT_FLOAT_EQ(world.Gravity(), 9.81f);
 }
 
