@@ -1,5 +1,6 @@
 #include "camera/CameraManager.hpp"
 
+#include "platform/app/Application.hpp"
 #include "platform/log/Log.hpp"
 #include "platform/math/Random.hpp"
 #include "platform/reflect/TypeBuilder.hpp"
@@ -546,3 +547,16 @@ void CameraManager::ApplyShakes() {
 }
 
 }  // namespace PallimorTools::CameraManager
+
+namespace {
+// --state-out "camera": the name of the live managed camera.
+ih::Json LiveCameraReport() {
+    using PallimorTools::CameraManager::CameraManager;
+    CameraManager* manager = CameraManager::Instance();
+    auto* live = manager ? manager->CurrentManagedCamera() : nullptr;
+    if (!live) return nullptr;
+    return std::string(live->Owner().Name());
+}
+}  // namespace
+
+IH_STATE_REPORT(85, "camera", LiveCameraReport)

@@ -56,8 +56,9 @@ void HellZone::OnTriggerEnter(ih::Collider& other) {
 void HellZone::OnTriggerExit(ih::Collider& other) {
     Player* player = other.Owner().GetComponent<Player>();
     if (!player || !_playerinZone) return;
-    // A stall freezes the player by switching its body off, which reads as leaving.
-    if (!player->CanMove()) return;
+    // A frozen player (a stall, a campfire level-up) has his body switched off where he
+    // stands: that reads as leaving, and the enter when it comes back on is already counted.
+    if (!player->CanMove() || !other.IsEnabled()) return;
     _playerinZone = false;
     player->SetInHellCom(player->InHellCom() - 1);
 }
