@@ -1,6 +1,7 @@
 #include "player/PlayerDataManager.hpp"
 
 #include "debug/Zarbo.hpp"
+#include "economy/Price.hpp"
 #include "economy/Vault.hpp"
 #include "persistence/SaveMaster.hpp"
 #include "platform/log/Log.hpp"
@@ -258,9 +259,12 @@ void UpgradePanel::OnClickUpgradeButton() {
     Player* player = _player.Get();
     // The button may be pressed in the frame the money went elsewhere: no free levels.
     if (!manager || !player || !SetUpgradeButton()) return;
-    player->Account()->Spend(_spendCurrency, manager->GetPlayerNextLevelPrice(_type),
-                             player->GetTransform().Position());
+    const float price = manager->GetPlayerNextLevelPrice(_type);
+    player->Account()->Spend(_spendCurrency, price, player->GetTransform().Position());
     manager->UpgradePlayer(_type);
+    ih::Log::Info("[Upgrade] " + TypeName(_type) + " bought for " +
+                  PallimorTools::Vault::AmountText(price) + " " +
+                  (_spendCurrency ? _spendCurrency->Name() : std::string("money")));
     SetPanel();
     OnUpgrade.Invoke();
     if (Blacksmith* stall = _blacksmith.Get()) stall->OnUpgrade();

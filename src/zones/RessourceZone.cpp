@@ -2,6 +2,7 @@
 
 #include "core/ObjectPooler.hpp"
 #include "economy/Collectible.hpp"
+#include "economy/Price.hpp"
 #include "persistence/SaveMaster.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/haptics/Haptics.hpp"
@@ -90,6 +91,8 @@ void RessourceZone::ChangeRessourceStep() {
     SetSize(_ressourceStep > 0 ? float(_stepBuffer) / float(_ressourceStep) : 0);
     if (_stepBuffer > 0) return;
     _enableToCollect = false;
+    ih::Log::Info("[Ressource] " + Owner().Name() + " is empty; it refills in " +
+                  PallimorTools::Vault::AmountText(_resetTimer) + " s");
     if (PlayerSave* save = SaveMaster::PlayerSave(); save && IsHarvestStep(save->Ftue.TutoStep))
         save->Ftue.StepCompleted();
     StartRoutine(Refill());

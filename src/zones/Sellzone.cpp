@@ -93,6 +93,9 @@ void SellPanel::OnClickSellButton() {
             account->Spend(_sellCurency, held, at);
             account->Gain(money, pay, at);
             GameSounds::Play(GameSound::Sell);
+            ih::Log::Info("[Sell] " + PallimorTools::Vault::AmountText(held) + " " +
+                          _sellCurency->Name() + " for " + PallimorTools::Vault::AmountText(pay) +
+                          " " + money->Name());
         }
     }
     Refresh();
