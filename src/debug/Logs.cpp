@@ -33,6 +33,7 @@ IH_TYPE(Logs) {
     t.Field("trace", &Logs::trace);
     t.Field("filters", &Logs::filters);
     t.Field("types", &Logs::types);
+    t.Callable("ToggleFilter", static_cast<void (Logs::*)(int)>(&Logs::ToggleFilter));
 }
 
 IH_TYPE(Email) {}

@@ -18,14 +18,14 @@ IH_TYPE(PallimorTools::Zarbo::Dummy) {
     t.Field("animal", &Dummy::animal, CommandMarker::Described("LogTime"));
     t.Method("LogTime", &Dummy::LogTime, CommandMarker::Described("Log the current Time.time"));
     const CommandMarker restart = CommandMarker::Described("Allow you to restart the game");
-    t.Method("LogMessage", &Dummy::LogMessage, restart);
+    t.Method("LogMessage", &Dummy::LogMessage, restart).Params({"message", "capslock"});
     t.Method("Restart", &Dummy::Restart, restart);
-    t.Method("Log", &Dummy::Log, restart);
-    t.Method("GoTo", &Dummy::GoTo);
+    t.Method("Log", &Dummy::Log, restart).Params({"type"});
+    t.Method("GoTo", &Dummy::GoTo).Params({"index"});
     const CommandMarker teleport = CommandMarker::Described("Teleport player on grid");
-    t.Method("TeleportCoord", &Dummy::TeleportCoord, teleport);
-    t.Method("TeleportPos", &Dummy::TeleportPos, teleport);
-    t.Method("LogAnimal", &Dummy::LogAnimal);
+    t.Method("TeleportCoord", &Dummy::TeleportCoord, teleport).Params({"coord"});
+    t.Method("TeleportPos", &Dummy::TeleportPos, teleport).Params({"position"});
+    t.Method("LogAnimal", &Dummy::LogAnimal).Params({"anim"});
 }
 
 IH_TYPE(PallimorTools::Zarbo::Dummy2) {

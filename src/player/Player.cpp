@@ -42,7 +42,7 @@ IH_TYPE(Player) {
     t.Field("CurrentBubbleTimer", &Player::CurrentBubbleTimer);
     t.Field("CurrentDamage", &Player::CurrentDamage);
     t.Method("GainMoney", &Player::GainMoney);
-    t.Method("SetSpeed", &Player::SetSpeed);
+    t.Method("SetSpeed", &Player::SetSpeed).Params({"speed"});
 }
 
 IH_TYPE(HarvestAnimationEvent) {

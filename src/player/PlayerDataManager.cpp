@@ -29,7 +29,7 @@ IH_TYPE(PlayerData) {
 IH_TYPE(PlayerDataManager) {
     t.Field("_playerData", &PlayerDataManager::_playerData);
     t.Field("_player", &PlayerDataManager::_player);
-    t.Method("UpgradePlayerZarbo", &PlayerDataManager::UpgradePlayerZarbo);
+    t.Method("UpgradePlayerZarbo", &PlayerDataManager::UpgradePlayerZarbo).Params({"type"});
 }
 
 IH_TYPE(UpgradePanel) {

@@ -9,7 +9,7 @@ namespace ih::App {
 
 // Why the game stands still. While any reason holds, the engine's time scale is 0; the
 // time scale it had comes back when the last one ends.
-enum class PauseReason : unsigned { Focus = 1, Menu = 2 };
+enum class PauseReason : unsigned { Focus = 1, Menu = 2, Debug = 4 };  // Debug: the debug panel
 void SetPaused(PauseReason reason, bool paused);
 bool IsPaused();
 bool IsPausedFor(PauseReason reason);

@@ -564,6 +564,8 @@ int RunApplication(int argc, char** argv) {
     cli.add_option("--perf-out", config.perfOut, "Write frame-time figures as JSON at exit")
         ->type_name("FILE");
     cli.add_flag("--no-ads", config.noAds, "No advert banner and no automatic adverts");
+    cli.add_flag("--debug-panel", config.debugPanel,
+                 "Keep the debug panel (its button opens it; development builds always do)");
     // The floors above add theirs; values are kept as given and checked by their owners.
     std::map<std::string, std::string> optionValues;
     for (const AppOption& o : App::Options()) {

@@ -37,7 +37,8 @@ struct AppConfig {
     int width = 0;  // 0: the default for the backend
     int height = 0;
     std::string perfOut;
-    bool noAds = false;  // no placeholder banner and no automatic adverts
+    bool noAds = false;       // no placeholder banner and no automatic adverts
+    bool debugPanel = false;  // keep the debug panel in a build that removes it
     std::string executable;
     // Flags registered by the floors above the platform (App::AddOption): name → the value
     // given, "" for a switch; absent when not given.

@@ -127,14 +127,16 @@ bool ReadFields(const TypeInfo& type, void* object, const Json& in, JsonReader& 
                 std::initializer_list<std::string_view> ownKeys) {
     if (!in.is_object()) return r.Fail("an object", in);
     for (auto it = in.begin(); it != in.end(); ++it) {
+        // The caller's keys win over a field of the same name (a component's "type" names
+        // its class even when the class has a `type` field).
+        bool own = false;
+        for (std::string_view k : ownKeys)
+            own = own || k == it.key();
+        if (own) continue;
         const FieldInfo* f = type.FindField(it.key());
         if (!f) {
             // Older and newer save files carry keys this version does not know.
             if (!r.strict) continue;
-            bool own = false;
-            for (std::string_view k : ownKeys)
-                own = own || k == it.key();
-            if (own) continue;
             std::vector<std::string_view> names;
             for (const FieldInfo& field : type.fields)
                 names.push_back(field.name);

@@ -132,9 +132,17 @@ struct CallArg {
     EngineObject* object = nullptr;
 };
 
+// A method parameter as the debug panel offers it: its name and, when declared, its
+// default (JSON read through the parameter's codec).
+struct MethodParam {
+    std::string name;
+    std::shared_ptr<const Json> defaultValue;  // none: the type's zero value
+};
+
 struct MethodInfo {
     std::string name;
     std::vector<const Codec*> params;
+    std::vector<MethodParam> paramInfo;  // one per parameter, in order
     std::function<void(void*, const Json& args, JsonReader& r)> invoke;  // args: array
     std::optional<CommandMarker> command;
     // Set when content may call the method: no parameter, or one of a CallArgKind.

@@ -5,6 +5,7 @@
 //       t.Field("_target", &Mover::_target);                 // Ref<T>: "#id" in content
 //       t.Field("index", &Mover::index, ih::CommandMarker::IntRange(-10, 10));
 //       t.Method("GiveMoney", &Mover::GiveMoney);            // debug command
+//       t.Method("Jump", &Mover::Jump).Params({"height", {"twice", false}});
 //       t.Callable("Jump", &Mover::Jump);                    // authored events only
 //   }
 //
@@ -22,7 +23,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -591,6 +594,7 @@ public:
         MethodInfo m;
         m.name = std::move(name);
         m.params = {&CodecOf<std::decay_t<A>>::Get()...};
+        m.paramInfo = DefaultParams(sizeof...(A));
         m.command = std::move(marker);
         m.invoke = [method](void* obj, const Json& args, JsonReader& r) {
             Call(static_cast<T*>(obj), method, args, r, std::index_sequence_for<A...>{});
@@ -608,6 +612,7 @@ public:
         MethodInfo m;
         m.name = std::move(name);
         m.params = {&CodecOf<std::decay_t<A>>::Get()...};
+        m.paramInfo = DefaultParams(sizeof...(A));
         m.command = std::move(marker);
         m.invoke = [method](void* obj, const Json& args, JsonReader& r) {
             CallConst(static_cast<const T*>(obj), method, args, r, std::index_sequence_for<A...>{});
@@ -618,6 +623,27 @@ public:
         return *this;
     }
 
+    // A parameter's name, and its default when a value follows it.
+    struct Param {
+        Param(const char* n) : name(n) {}  // NOLINT: names alone read best
+        Param(const char* n, Json value)
+            : name(n), defaultValue(std::make_shared<const Json>(std::move(value))) {}
+        std::string name;
+        std::shared_ptr<const Json> defaultValue;
+    };
+    // Names (and defaults) of the parameters of the method described last. Parameters
+    // left out are called "arg" + their index.
+    TypeBuilder& Params(std::initializer_list<Param> params) {
+        if (_info.methods.empty()) return *this;
+        MethodInfo& m = _info.methods.back();
+        size_t i = 0;
+        for (const Param& p : params) {
+            if (i >= m.paramInfo.size()) break;
+            m.paramInfo[i++] = MethodParam{p.name, p.defaultValue};
+        }
+        return *this;
+    }
+
     // A method only authored events call (not a debug command).
     template <class M>
     TypeBuilder& Callable(std::string name, M method) {
@@ -625,6 +651,13 @@ public:
     }
 
 private:
+    static std::vector<MethodParam> DefaultParams(size_t count) {
+        std::vector<MethodParam> out(count);
+        for (size_t i = 0; i < count; ++i)
+            out[i].name = "arg" + std::to_string(i);
+        return out;
+    }
+
     template <class C, class M>
     TypeBuilder& AddField(std::string name, M C::*member, std::optional<CommandMarker> marker,
                           bool saved) {
