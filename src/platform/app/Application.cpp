@@ -39,6 +39,7 @@ struct RunState final : EngineService {
     int width = 1080, height = 1920;
     float dpi = 420.0f;
     bool headless = true;
+    std::function<Json()> perfReport;  // the program's run sets it
 };
 const RunState DEFAULT_RUN;
 
@@ -69,6 +70,22 @@ struct Report {
 std::vector<Report>& Reports() {
     static std::vector<Report> reports;
     return reports;
+}
+std::vector<AppOption>& Options() {
+    static std::vector<AppOption> options;
+    return options;
+}
+std::vector<std::function<std::string(AppConfig&)>>& ConfigChecks() {
+    static std::vector<std::function<std::string(AppConfig&)>> checks;
+    return checks;
+}
+struct ExitHook {
+    int order;
+    std::function<int()> fn;
+};
+std::vector<ExitHook>& ExitHooks() {
+    static std::vector<ExitHook> hooks;
+    return hooks;
 }
 }  // namespace
 
@@ -131,6 +148,20 @@ void MergeInto(Json& into, Json&& v) {
     }
 }
 }  // namespace
+
+void AddOption(AppOption option) {
+    Options().push_back(std::move(option));
+}
+void AddConfigCheck(std::function<std::string(AppConfig&)> check) {
+    ConfigChecks().push_back(std::move(check));
+}
+void AddExitHook(int order, std::function<int()> hook) {
+    InsertByOrder(ExitHooks(), ExitHook{order, std::move(hook)});
+}
+Json PerfReport() {
+    const RunState& run = Run();
+    return run.perfReport ? run.perfReport() : Json();
+}
 
 Json BuildStateReport() {
     Json out = Json::object();
@@ -348,6 +379,8 @@ static int Run(AppConfig config) {
             renderMs = Ms(std::chrono::steady_clock::now() - renderStart);
         });
 
+        if (App::RunState* run = App::MutableRun())
+            run->perfReport = [&stats] { return stats.ToJson(); };
         Screenshots::SetCapturer(engine, [&backend](const std::string& path, std::string& error) {
             return CaptureWindow(*backend, path, error);
         });
@@ -405,6 +438,11 @@ static int Run(AppConfig config) {
         if (!WriteReport(config.stateOut, App::BuildStateReport()))
             exitCode = exitCode ? exitCode : 1;
         if (!WriteReport(config.perfOut, stats.ToJson())) exitCode = exitCode ? exitCode : 1;
+        for (auto& hook : App::ExitHooks()) {
+            const int code = hook.fn();
+            if (code != 0 && exitCode == 0) exitCode = code;
+        }
+        if (App::RunState* run = App::MutableRun()) run->perfReport = nullptr;
     }
     // Everything written and the writer stopped while the records are alive; what the
     // engine's shutdown still saves is written at once.
@@ -476,8 +514,9 @@ const char* HELP_FOOTER = R"(Defaults:
 
 Exit codes:
   0  success
-  1  an output file (--state-out, --perf-out, --screenshot) could not be written
+  1  an output file (--state-out, --perf-out, --screenshot, --report) could not be written
   2  bad arguments or bad content (one error line)
+  3  the run's goal (--until) was not reached
 
 Controls:
   mouse or touch  press and drag to steer; tap buttons
@@ -527,6 +566,14 @@ int RunApplication(int argc, char** argv) {
     cli.add_flag("--no-ads", config.noAds, "No advert banner and no automatic adverts");
     cli.add_flag("--debug-panel", config.debugPanel,
                  "Keep the debug panel (its button opens it; development builds always do)");
+    // The floors above add theirs; values are kept as given and checked by their owners.
+    std::map<std::string, std::string> optionValues;
+    for (const AppOption& o : App::Options()) {
+        if (o.typeName.empty())
+            cli.add_flag(o.name, o.help);
+        else
+            cli.add_option(o.name, optionValues[o.name], o.help)->type_name(o.typeName);
+    }
     try {
         cli.parse(argc, argv);
     } catch (const CLI::Success& e) {  // --help, --version
@@ -588,6 +635,13 @@ int RunApplication(int argc, char** argv) {
             error = "--screenshot " + Log::Printable(shot.file) + ": " + text;
             return bad();
         }
+    }
+    for (const AppOption& o : App::Options())
+        if (cli.count(o.name))
+            config.options[o.name] = o.typeName.empty() ? "" : optionValues[o.name];
+    for (auto& check : App::ConfigChecks()) {
+        error = check(config);
+        if (!error.empty()) return bad();
     }
     if (config.headless && config.seed == 0) config.seed = 1;
     return Run(std::move(config));

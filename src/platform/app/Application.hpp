@@ -5,8 +5,10 @@
 #include "platform/json/Json.hpp"
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ih {
@@ -38,6 +40,22 @@ struct AppConfig {
     bool noAds = false;       // no placeholder banner and no automatic adverts
     bool debugPanel = false;  // keep the debug panel in a build that removes it
     std::string executable;
+    // Flags registered by the floors above the platform (App::AddOption): name → the value
+    // given, "" for a switch; absent when not given.
+    std::map<std::string, std::string, std::less<>> options;
+
+    const std::string* Option(std::string_view name) const {
+        auto it = options.find(name);
+        return it == options.end() ? nullptr : &it->second;
+    }
+};
+
+// A flag that a floor above the platform adds to the program (the bot's --bot, --until):
+// the platform parses it with the others and lists it in --help.
+struct AppOption {
+    std::string name;      // "--bot"
+    std::string typeName;  // "FILE"; empty: a switch without a value
+    std::string help;
 };
 
 namespace App {
@@ -65,13 +83,26 @@ void RunBeforeSceneLoad();
 // whose JSON are objects merge member by member (deeply; the later order wins a leaf).
 void AddStateReport(int order, std::string key, std::function<Json()> report);
 Json BuildStateReport();
+
+// Flags of the floors above (register from static initialisers). After parsing, every
+// check runs in registration order on the configuration, which it may complete (a bound
+// of the run); a non-empty result is the error line and the program exits with code 2.
+void AddOption(AppOption option);
+void AddConfigCheck(std::function<std::string(AppConfig&)> check);
+// Run at the end of a run, after --state-out and --perf-out, by `order`; each returns an
+// exit code (0: fine) and the first non-zero one is the program's when it had none yet.
+void AddExitHook(int order, std::function<int()> hook);
+// The running program's frame-time figures so far (what --perf-out writes); null
+// outside the program's run.
+Json PerfReport();
 }  // namespace App
 
 // Headless runs stop after this many frames when neither --frames nor --seconds is given.
 inline constexpr int64_t HEADLESS_DEFAULT_FRAMES = 600;
 
 // Parses flags and runs the program; the exit code: 0 success, 1 an output file (state,
-// perf, screenshot) could not be written, 2 bad arguments or bad content.
+// perf, screenshot) could not be written, 2 bad arguments or bad content, 3 the run's goal
+// (an exit hook's) was not reached.
 int RunApplication(int argc, char** argv);
 
 }  // namespace ih
@@ -82,6 +113,12 @@ int RunApplication(int argc, char** argv);
     namespace {                                                                      \
     [[maybe_unused]] const bool IH_APP_DETAIL_CAT(ih_before_scene_load_, __LINE__) = \
         (::ih::App::AddBeforeSceneLoad(order, fn), true);                            \
+    }
+#define IH_APP_OPTION(...)                                                                        \
+    namespace {                                                                                   \
+    [[maybe_unused]] const bool IH_APP_DETAIL_CAT(ih_app_option_,                                 \
+                                                  __LINE__) = (::ih::App::AddOption(__VA_ARGS__), \
+                                                               true);                             \
     }
 #define IH_STATE_REPORT(order, key, fn)                                         \
     namespace {                                                                 \
