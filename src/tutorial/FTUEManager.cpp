@@ -3,6 +3,7 @@
 #include "_Game/Menus/InGame.hpp"
 #include "camera/CameraManager.hpp"
 #include "persistence/SaveMaster.hpp"
+#include "persistence/ZoneMaster.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/log/Log.hpp"
 #include "platform/reflect/TypeBuilder.hpp"
@@ -155,6 +156,7 @@ void FTUEManager::NextStep(int step) {
             break;
         case 9:
             SetArrow(true);
+            ShowSecondShaft();
             SetLookAt(_secondShaft.Get());
             break;
         case LAST_STEP:
@@ -239,6 +241,17 @@ void FTUEManager::ApplyBanner() {
 
 void FTUEManager::SetArrow(bool on) {
     if (ih::Transform* arrow = _arrow.Get()) arrow->Owner().SetActive(on);
+}
+
+// The second shaft waits hidden and closed until the step that sends the player to it;
+// nothing else opens it, so without this the tutorial could never be finished.
+void FTUEManager::ShowSecondShaft() {
+    ih::Transform* shaft = _secondShaft.Get();
+    CampFire* campFire = shaft ? shaft->Owner().GetComponent<CampFire>() : nullptr;
+    if (!campFire || campFire->IsAvailable()) return;
+    campFire->ShowVisualZoneFTUE(true);
+    // Kept open on later runs, also when this one ends before the shaft is paid.
+    ZoneMaster::SaveZoneData(*campFire);
 }
 
 void FTUEManager::SetCampFireMarker(bool on) {

@@ -101,6 +101,7 @@ private:
     void ApplyBanner();
     void SetArrow(bool on);
     void SetCampFireMarker(bool on);
+    void ShowSecondShaft();
     void SetHand(const ih::Ref<ih::SceneObject>& hand, const ih::Vec3& rest, ih::TweenHandle& bob,
                  bool on);
     void FreezePlayer(bool frozen);

@@ -51,7 +51,7 @@ void ExpectStepsInOrder(const Json& steps, int last) {
 
 class BotTutorialSeeds : public ::testing::TestWithParam<int> {};
 
-TEST_P(BotTutorialSeeds, DISABLED_PlaysTheStepsInOrderUpToTheSecondShaft) {
+TEST_P(BotTutorialSeeds, PlaysTheStepsInOrderUpToTheSecondShaft) {
     TempDir dir;
     const ProgramResult r =
         RunBot(dir.File("data"), dir.File("r.json"), GetParam(), "game-minutes:3");
@@ -63,7 +63,7 @@ TEST_P(BotTutorialSeeds, DISABLED_PlaysTheStepsInOrderUpToTheSecondShaft) {
     ExpectStepsInOrder(steps, int(steps.size()) - 1);
 }
 
-TEST_P(BotTutorialSeeds, DISABLED_FinishesTheTutorialWithinSixMinutes) {
+TEST_P(BotTutorialSeeds, FinishesTheTutorialWithinSixMinutes) {
     TempDir dir;
     const ProgramResult r =
         RunBot(dir.File("data"), dir.File("r.json"), GetParam(), "tutorial-finished");
@@ -76,7 +76,7 @@ TEST_P(BotTutorialSeeds, DISABLED_FinishesTheTutorialWithinSixMinutes) {
 
 INSTANTIATE_TEST_SUITE_P(OneToTen, BotTutorialSeeds, ::testing::Range(1, 11));
 
-TEST(BotTutorial, DISABLED_TheNextRunOnTheSameDataFindsItFinished) {
+TEST(BotTutorial, TheNextRunOnTheSameDataFindsItFinished) {
     TempDir dir;
     const std::string data = dir.File("data");
     const ProgramResult first = RunBot(data, dir.File("first.json"), 1, "tutorial-finished");

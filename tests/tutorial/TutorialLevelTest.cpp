@@ -4,6 +4,7 @@
 #include "camera/CameraManager.hpp"
 #include "economy/Vault.hpp"
 #include "persistence/SaveMaster.hpp"
+#include "persistence/ZoneMaster.hpp"
 #include "platform/input/Input.hpp"
 #include "player/Player.hpp"
 #include "startup/StartupTestSupport.hpp"
@@ -60,6 +61,26 @@ TEST_F(TutorialLevelTest, EveryReferenceOfTheShippedTutorialIsSet) {
     EXPECT_EQ(tuto->_cauldronCam->Name(), "VCam_cauldron");
     EXPECT_EQ(tuto->_firstShaft->Owner().Name(), "Shaft_1");
     EXPECT_EQ(tuto->_secondShaft->Owner().Name(), "Shaft_2");
+}
+
+// Nothing else opens the second shaft: the step that sends the player there does, and the
+// opening is kept for the next run.
+TEST_F(TutorialLevelTest, TheStepThatPointsAtTheSecondShaftOpensIt) {
+    ReadyToPlay();
+    CampFire* second = tuto->_secondShaft->Owner().GetComponent<CampFire>();
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(second->IsAvailable());
+    EXPECT_FALSE(second->IsVisible());
+    save->Ftue.TutoStep = 8;
+    tuto->NextStep(8);
+    EXPECT_FALSE(second->IsAvailable()) << "still closed while the cauldron is the target";
+    save->Ftue.StepCompleted();
+    EXPECT_EQ(Target(), "Shaft_2");
+    EXPECT_TRUE(second->IsAvailable());
+    EXPECT_TRUE(second->IsVisible());
+    const ZoneMaster::ZoneSaveData* saved = ZoneMaster::GetZoneData("Shaft_2");
+    ASSERT_NE(saved, nullptr);
+    EXPECT_TRUE(saved->IsAvailable);
 }
 
 TEST_F(TutorialLevelTest, ANewGameShowsCollectSixAngelsATenthOfASecondAfterReadyToPlay) {
