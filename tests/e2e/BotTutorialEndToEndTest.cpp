@@ -49,19 +49,19 @@ void ExpectStepsInOrder(const Json& steps, int last) {
     }
 }
 
-class BotTutorialSeeds : public ::testing::TestWithParam<int> {};
-
-TEST_P(BotTutorialSeeds, PlaysTheStepsInOrderUpToTheSecondShaft) {
+// With a time limit instead of the tutorial as the goal, the bot plays the tutorial through
+// and goes on playing to the limit. One seed: the ten below cover the tutorial itself.
+TEST(BotTutorial, WithGameMinutesItPlaysOnPastTheTutorialToTheLimit) {
     TempDir dir;
-    const ProgramResult r =
-        RunBot(dir.File("data"), dir.File("r.json"), GetParam(), "game-minutes:3");
+    const ProgramResult r = RunBot(dir.File("data"), dir.File("r.json"), 1, "game-minutes:3");
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     const Json report = ReadReport(dir.File("r.json"));
     ASSERT_EQ(report["tutorial"]["seen"], true);
-    const Json& steps = report["steps"];
-    ASSERT_GE(steps.size(), 10u) << steps.dump();
-    ExpectStepsInOrder(steps, int(steps.size()) - 1);
+    ExpectStepsInOrder(report["steps"], 10);
+    EXPECT_GE(report["endTime"].get<double>(), 179.9) << "it stops at the limit, not the tutorial";
 }
+
+class BotTutorialSeeds : public ::testing::TestWithParam<int> {};
 
 TEST_P(BotTutorialSeeds, FinishesTheTutorialWithinSixMinutes) {
     TempDir dir;
