@@ -6,14 +6,6 @@
 namespace ih::test {
 namespace {
 
-Json ReadJsonFile(const std::string& path) {
-    std::string text, error;
-    Json j;
-    EXPECT_TRUE(Storage::ReadFile(path, text)) << path;
-    EXPECT_TRUE(ParseJson(text, j, error)) << path << ": " << error;
-    return j;
-}
-
 // The shipped game, headless: start, tap the main menu, walk the devil (it starts facing the
 // camera) to the first shaft with the joystick and stand there until it has paid. A new
 // save holds nothing, so the run starts from a vault with the shaft's six angels.
@@ -36,7 +28,7 @@ TEST(Gameplay, WalkingToTheFirstShaftPaysItAndTheLevelIsSavedAcrossRuns) {
     // The shipped content starts and plays without a single complaint.
     for (const std::string& line : r.OutLines())
         EXPECT_EQ(line.rfind("info: ", 0), 0u) << line;
-    Json j = ReadJsonFile(state);
+    Json j = ReadOutputJson(state);
     EXPECT_EQ(j["gameState"], "GAME");
     EXPECT_GE(j["zones"]["Shaft_1"]["level"].get<int>(), 1);
     EXPECT_EQ(j["zones"]["Shaft_2"]["available"], false);
@@ -51,7 +43,7 @@ TEST(Gameplay, WalkingToTheFirstShaftPaysItAndTheLevelIsSavedAcrossRuns) {
     r = RunInfernal(
         {"--headless", "--seconds", "4", "--log-plain", "--data-dir", data, "--state-out", state2});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-    Json j2 = ReadJsonFile(state2);
+    Json j2 = ReadOutputJson(state2);
     EXPECT_EQ(j2["zones"]["Shaft_1"]["level"].get<int>(), level);
     EXPECT_EQ(j2["accounts"]["Shaft_1"], j["accounts"]["Shaft_1"]);
     EXPECT_TRUE(Storage::FileExists(Storage::JoinPath(data, "SaveZone.save")));

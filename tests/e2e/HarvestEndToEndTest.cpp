@@ -6,14 +6,6 @@
 namespace ih::test {
 namespace {
 
-Json ReadJsonFile(const std::string& path) {
-    std::string text, error;
-    Json j;
-    EXPECT_TRUE(Storage::ReadFile(path, text)) << path;
-    EXPECT_TRUE(ParseJson(text, j, error)) << path << ": " << error;
-    return j;
-}
-
 // The shipped game from a new save, headless: tap the main menu away, walk the devil up to
 // the nearest human-angel cloud's spot and stand there until the cloud is empty. Its three
 // angels land on the devil's back and in its account; the other nodes are untouched.
@@ -30,7 +22,7 @@ TEST(Harvest, StandingAtTheNearestHumanCloudUntilItEmptiesPutsThreeAngelsOnTheBa
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     for (const std::string& line : r.OutLines())
         EXPECT_EQ(line.rfind("info: ", 0), 0u) << line;
-    Json j = ReadJsonFile(state);
+    Json j = ReadOutputJson(state);
     EXPECT_EQ(j["accounts"]["Player"]["AngelHuman"], 3.0);
     EXPECT_EQ(j["player"]["stack"], 3);
     EXPECT_EQ(j["player"]["tool"], nullptr);  // the harvest stopped with the empty node

@@ -10,14 +10,6 @@
 namespace ih::test {
 namespace {
 
-Json ReadState(const std::string& path) {
-    std::string text, error;
-    Json j;
-    EXPECT_TRUE(Storage::ReadFile(path, text)) << path;
-    EXPECT_TRUE(ParseJson(text, j, error)) << path << ": " << error;
-    return j;
-}
-
 // The first money loop of the shipped game, headless at 1080 × 1920, from a new save: the
 // devil walks to the nearest human-angel cloud and stands there until it is empty (three
 // angels); the next run walks onto the shop's spot, sells them and closes the canvas; the
@@ -42,7 +34,7 @@ TEST(Shop, FromANewSaveHarvestingSellingAndBuyingAreKeptAcrossRuns) {
                                    data, "--input", toCloud, "--state-out", state0});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_TRUE(logged(r, "info: [Ressource] Cloud_Human_2 is empty; it refills in 8 s")) << r.out;
-    Json j = ReadState(state0);
+    Json j = ReadOutputJson(state0);
     EXPECT_EQ(j["accounts"]["Player"]["AngelHuman"], 3.0) << j.dump();
     EXPECT_EQ(j["accounts"]["Player"]["Money"], 0.0);
 
@@ -57,7 +49,7 @@ TEST(Shop, FromANewSaveHarvestingSellingAndBuyingAreKeptAcrossRuns) {
     for (const std::string& line : r.OutLines())
         EXPECT_EQ(line.rfind("info: ", 0), 0u) << line;
     EXPECT_TRUE(logged(r, "info: [Sell] 3 AngelHuman for 15 Money")) << r.out;
-    j = ReadState(state1);
+    j = ReadOutputJson(state1);
     EXPECT_EQ(j["accounts"]["Player"]["Money"], 15.0) << j.dump();
     EXPECT_EQ(j["accounts"]["Player"]["AngelHuman"], 0.0);
     EXPECT_EQ(j["zones"]["Shop"]["open"], false);  // closed again
@@ -76,7 +68,7 @@ TEST(Shop, FromANewSaveHarvestingSellingAndBuyingAreKeptAcrossRuns) {
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_TRUE(logged(r, "info: [Upgrade] BUBBLE bought for 15 Money")) << r.out;
     EXPECT_FALSE(logged(r, "info: [Upgrade] SPEED bought for 20 Money")) << r.out;
-    j = ReadState(state2);
+    j = ReadOutputJson(state2);
     EXPECT_EQ(j["zones"]["Anvil"]["open"], true) << j.dump();
     EXPECT_EQ(j["upgrades"]["speed"], 0);  // 15 money does not pay 20
     EXPECT_EQ(j["upgrades"]["bubble"], 1);
@@ -86,7 +78,7 @@ TEST(Shop, FromANewSaveHarvestingSellingAndBuyingAreKeptAcrossRuns) {
     r = RunInfernal(
         {"--headless", "--seconds", "3", "--log-plain", "--data-dir", data, "--state-out", state3});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-    j = ReadState(state3);
+    j = ReadOutputJson(state3);
     EXPECT_EQ(j["upgrades"]["bubble"], 1);
     EXPECT_EQ(j["upgrades"]["speed"], 0);
     EXPECT_EQ(j["accounts"]["Player"]["Money"], 0.0);

@@ -4,6 +4,7 @@
 
 #include "platform/storage/Storage.hpp"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -48,6 +49,14 @@ ProgramResult RunInfernal(const std::vector<std::string>& args, int timeoutSecon
 
 bool CommandExists(const std::string& name) {
     return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+Json ReadOutputJson(const std::string& path) {
+    std::string text, error;
+    Json j;
+    EXPECT_TRUE(Storage::ReadFile(path, text)) << path;
+    EXPECT_TRUE(ParseJson(text, j, error)) << path << ": " << error;
+    return j;
 }
 
 }  // namespace ih::test

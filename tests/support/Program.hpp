@@ -1,6 +1,8 @@
 // Runs the infernal program as a child process (end-to-end tests).
 #pragma once
 
+#include "platform/json/Json.hpp"
+
 #include <string>
 #include <vector>
 
@@ -18,5 +20,8 @@ struct ProgramResult {
 ProgramResult RunInfernal(const std::vector<std::string>& args, int timeoutSeconds = 120,
                           const std::string& prefix = "");
 bool CommandExists(const std::string& name);
+// A JSON file the program wrote (--state-out, --report): a test failure when it is missing
+// or does not parse.
+Json ReadOutputJson(const std::string& path);
 
 }  // namespace ih::test

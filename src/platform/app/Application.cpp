@@ -287,9 +287,10 @@ class TemporaryDataDir {
 public:
     bool Make(std::string& error) {
         std::error_code ec;
-        std::string pattern =
-            (std::filesystem::temp_directory_path(ec) / "infernal-data-XXXXXX").string();
-        if (ec) pattern = "/tmp/infernal-data-XXXXXX";
+        // Without a usable temporary folder (TMPDIR naming nothing), one in the working folder.
+        std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+        if (ec) base = ".";
+        std::string pattern = (base / "infernal-data-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) {
             error = std::string("no temporary data folder could be made (") + std::strerror(errno) +
                     ")";
